@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the benchmark programs; the desktop ones inside a private test desktop.
+set -euo pipefail
+build=${1:-build}
+root="$(cd "$(dirname "$0")/.." && pwd)"
+shopt -s nullglob
+for b in "$build"/tests/bench/bench_*; do
+    [ -x "$b" ] || continue
+    case "$(basename "$b")" in
+        bench_desktop_*) "$root/tests/integration/desktop/run-on-desktop.sh" "$b" ;;
+        *) "$b" ;;
+    esac
+done
