@@ -1,0 +1,5 @@
+#pragma once
+
+// Everything that watches the system on the store's behalf.
+#include "observers/MonitorObserver.h"
+#include "observers/SleepWakeObserver.h"
