@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# run-on-desktop.sh [--interactive] CMD [ARGS...]
+#
+# Runs CMD on a private virtual desktop: its own Xvfb (3840x1080, the display
+# number chosen by the server so parallel runs never collide), openbox, a
+# private D-Bus bus that stands in for both the session and the system bus, and
+# a throw-away HOME with XDG folders holding desktop entries for the test
+# client. Everything started here is stopped again; the exit status is CMD's.
+#
+# --interactive also starts a tray (trayer) and a few sample windows, and keeps
+# the desktop up until this script is interrupted, so a person can look at it.
+#
+# The test client is found through $PELLORY_TEST_CLIENT, else next to CMD in a
+# build tree (<build>/tests/integration/desktop/pellory-test-client).
+set -uo pipefail
+
+interactive=0
+if [ "${1:-}" = "--interactive" ]; then
+    interactive=1
+    shift
+fi
+if [ $# -eq 0 ] && [ $interactive -eq 0 ]; then
+    echo "usage: $0 [--interactive] CMD [ARGS...]" >&2
+    exit 2
+fi
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/pellory-desktop.XXXXXX") || exit 1
+started=() # pids, stopped in reverse order
+
+log() { echo "run-on-desktop: $*" >&2; }
+
+stop_all() {
+    local i pid
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        pid=${started[i]}
+        kill -TERM "$pid" 2>/dev/null || continue
+        # Give each a moment to leave cleanly; a wedged one is killed.
+        for _ in $(seq 1 30); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    started=()
+    if [ "${PELLORY_DESKTOP_KEEP:-0}" = "1" ]; then
+        log "kept $session"
+    else
+        rm -rf "$session"
+    fi
+}
+
+cmd_pid=""
+on_signal() {
+    [ -n "$cmd_pid" ] && kill -TERM "$cmd_pid" 2>/dev/null
+    exit 130 # the EXIT trap stops the rest
+}
+trap stop_all EXIT
+trap on_signal INT TERM HUP
+
+# Waits up to $2 tenths of a second for command $1 to succeed.
+wait_for() {
+    local tries=$2
+    while [ "$tries" -gt 0 ]; do
+        eval "$1" >/dev/null 2>&1 && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
+# --- environment: nothing of the caller's desktop leaks in ---------------------
+export HOME="$session/home"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$session/runtime"
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export XAUTHORITY="$HOME/.Xauthority"
+export QT_QPA_PLATFORM=xcb
+export NO_AT_BRIDGE=1 # keeps GTK programs from starting an accessibility bus
+unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP SESSION_MANAGER
+
+# --- X server ---------------------------------------------------------------
+# -displayfd makes the server pick a free display and write its number once it
+# accepts connections, which is the readiness signal as well.
+Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
+    >"$session/xvfb.log" 2>&1 &
+started+=($!)
+if ! wait_for "grep -q '^[0-9]' '$session/display'" 100; then
+    log "Xvfb did not start:"
+    cat "$session/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
+
+# --- D-Bus: one private bus for the session and the system -----------------------
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    >"$session/dbus.log" 2>&1 &
+started+=($!)
+if ! wait_for "test -S '$XDG_RUNTIME_DIR/bus'" 50; then
+    log "dbus-daemon did not start:"
+    cat "$session/dbus.log" >&2
+    exit 1
+fi
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+
+# --- window manager -------------------------------------------------------------
+openbox >"$session/openbox.log" 2>&1 &
+started+=($!)
+if ! wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 100; then
+    log "openbox did not start:"
+    cat "$session/openbox.log" >&2
+    exit 1
+fi
+
+# --- the test client and its desktop entries ---------------------------------------
+find_client() {
+    if [ -n "${PELLORY_TEST_CLIENT:-}" ] && [ -x "$PELLORY_TEST_CLIENT" ]; then
+        echo "$PELLORY_TEST_CLIENT"
+        return 0
+    fi
+    local dir
+    dir=$(dirname "$(realpath -m "${1:-.}")")
+    while [ "$dir" != "/" ]; do
+        if [ -x "$dir/tests/integration/desktop/pellory-test-client" ]; then
+            echo "$dir/tests/integration/desktop/pellory-test-client"
+            return 0
+        fi
+        dir=$(dirname "$dir")
+    done
+    return 1
+}
+
+client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
+if [ -n "$client" ]; then
+    export PELLORY_TEST_CLIENT="$client"
+    write_entry() { # id name class title
+        cat >"$XDG_DATA_HOME/applications/$1.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=$2
+Name[de]=$2 (de)
+Exec=$client --class ${3,,},$3 --title "$4"
+StartupWMClass=$3
+Terminal=false
+EOF
+    }
+    write_entry pellory-test-alpha "Pellory Test Alpha" PelloryAlpha "Alpha %n"
+    write_entry pellory-test-beta "Pellory Test Beta" PelloryBeta "Beta %n"
+    # Found by its ID alone (the lower-cased class), no StartupWMClass.
+    cat >"$XDG_DATA_HOME/applications/pellorygamma.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Pellory Test Gamma
+Exec=$client --class pellorygamma,PelloryGamma --title "Gamma %n"
+Terminal=false
+EOF
+else
+    log "test client not found (set PELLORY_TEST_CLIENT); no desktop entries written"
+fi
+
+{
+    echo "export DISPLAY=$DISPLAY"
+    echo "export DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+    echo "export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS"
+    for v in HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR; do
+        echo "export $v=${!v}"
+    done
+    [ -n "$client" ] && echo "export PELLORY_TEST_CLIENT=$client"
+} >"$session/env"
+
+# --- interactive extras ------------------------------------------------------------
+if [ $interactive -eq 1 ]; then
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+        --transparent false >"$session/trayer.log" 2>&1 &
+    started+=($!)
+    xclock -geometry 200x200+1200+300 >/dev/null 2>&1 &
+    started+=($!)
+    xterm -geometry 80x24+100+100 >/dev/null 2>&1 &
+    started+=($!)
+    if [ -n "$client" ]; then
+        "$client" --class pellory-test-alpha,PelloryAlpha --title "Alpha %n" --windows 2 \
+            --geometry 500x300+2000+150 >/dev/null 2>&1 &
+        started+=($!)
+    fi
+    cat >&2 <<EOF
+run-on-desktop: virtual desktop $DISPLAY is up (3840x1080).
+  Use it from another shell:   source $session/env
+  Screenshot:                  DISPLAY=$DISPLAY import -window root /tmp/desktop.png
+  Click or type:               DISPLAY=$DISPLAY xdotool mousemove X Y click 1
+  List windows:                DISPLAY=$DISPLAY wmctrl -lpGx
+Interrupt (Ctrl+C) or kill $$ to stop it.
+EOF
+fi
+
+# --- the command --------------------------------------------------------------------
+status=0
+if [ $# -gt 0 ]; then
+    "$@" &
+    cmd_pid=$!
+    # `wait` returns early on a trapped signal, so the traps run at once.
+    wait "$cmd_pid"
+    status=$?
+    cmd_pid=""
+fi
+if [ $interactive -eq 1 ]; then
+    [ $# -gt 0 ] && log "$1 ended with status $status; the desktop stays up until interrupted"
+    while true; do
+        sleep 3600 &
+        started+=($!)
+        wait $!
+    done
+fi
+exit "$status"
