@@ -1,0 +1,141 @@
+#include "platform/linux/DesktopEntryIndex.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <gio/gdesktopappinfo.h>
+
+namespace pellory {
+
+namespace {
+
+QString fromUtf8(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// A program that runs other programs says nothing about which application a
+// process is: every shell script's /proc/PID/exe is the shell.
+bool isLauncherProgram(const QString& path) {
+    static const QRegularExpression launcher(QStringLiteral(
+        "^(env|sh|bash|dash|zsh|ksh|fish|python[0-9.]*|perl[0-9.]*|ruby[0-9.]*|node|nodejs|java|"
+        "mono|wine|wine64|flatpak|snap|gjs|qml|qmlscene|xdg-open|gtk-launch|busybox)$"));
+    return launcher.match(QFileInfo(path).fileName()).hasMatch();
+}
+
+QString canonicalExecutable(GAppInfo* info) {
+    const char* program = g_app_info_get_executable(info);
+    if (!program || !*program)
+        return {};
+    QString path;
+    if (g_path_is_absolute(program)) {
+        path = QString::fromLocal8Bit(program);
+    } else {
+        char* found = g_find_program_in_path(program);
+        path = found ? QString::fromLocal8Bit(found) : QString();
+        g_free(found);
+    }
+    if (path.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return isLauncherProgram(canonical) ? QString() : canonical;
+}
+
+QString folderStamp(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return folder + QStringLiteral(":absent");
+    return folder + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
+           QLatin1Char(':') + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+template <typename Pred>
+std::optional<DesktopEntry> findFirst(const std::vector<DesktopEntry>& entries, Pred pred) {
+    const auto it = std::find_if(entries.begin(), entries.end(), pred);
+    if (it == entries.end())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+QStringList DesktopEntryIndex::applicationFolders() {
+    QStringList folders;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders << home;
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << dir;
+    for (QString& folder : folders)
+        folder = QDir::cleanPath(folder + QStringLiteral("/applications"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+void DesktopEntryIndex::refreshLocked() {
+    const QStringList folders = applicationFolders();
+    QStringList stamps;
+    for (const QString& folder : folders)
+        stamps << folderStamp(folder);
+    if (stamps == m_folderStamps)
+        return;
+    m_folderStamps = stamps;
+    m_entries.clear();
+
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = QDir(folder).relativeFilePath(path);
+            id.chop(int(qstrlen(".desktop")));
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            // The first folder that holds an ID owns it, even when that entry is
+            // hidden or unusable: it masks the ones below.
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+            if (!info)
+                continue;
+            if (!g_desktop_app_info_get_is_hidden(info)) {
+                m_entries.push_back({id, fromUtf8(g_app_info_get_name(G_APP_INFO(info))),
+                                     fromUtf8(g_desktop_app_info_get_startup_wm_class(info)),
+                                     canonicalExecutable(G_APP_INFO(info))});
+            }
+            g_object_unref(info);
+        }
+    }
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byId(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.id == id; });
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byStartupWMClass(const QString& wmClass) {
+    if (wmClass.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.startupWMClass == wmClass; });
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byExecutable(const QString& canonicalPath) {
+    if (canonicalPath.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.executable == canonicalPath; });
+}
+
+} // namespace pellory

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/x11/X11Connection.h"
+
+#include <QPoint>
+#include <QSize>
+#include <array>
+#include <optional>
+
+namespace pellory {
+
+/**
+ * Requests to the window manager about client windows, sent the EWMH way
+ * (client messages to the root window, source indication 2: a pager acting
+ * for the user, which window managers obey without focus-stealing checks).
+ * Nothing here waits for the manager to act. Not thread-safe.
+ */
+class X11WindowCommands {
+public:
+    explicit X11WindowCommands(X11Connection& connection) : m_connection(connection) {}
+
+    /**
+     * Puts the outer frame's top-left corner on `frameTopLeft` and/or gives the
+     * client area `clientSize` (root pixels), NorthWest gravity. Without
+     * `ewmh` a configure request does the same.
+     */
+    void moveResize(xcb_window_t window, std::optional<QPoint> frameTopLeft, std::optional<QSize> clientSize,
+                    bool ewmh);
+    /** Leaves the maximised and fullscreen states. */
+    void clearMaximized(xcb_window_t window);
+    /** Top of the stack: _NET_RESTACK_WINDOW, else a configure request with stack mode Above. */
+    void raise(xcb_window_t window, bool ewmh);
+    /** _NET_ACTIVE_WINDOW: the manager raises, un-minimises and focuses it. */
+    void activate(xcb_window_t window);
+    /** ICCCM WM_CHANGE_STATE to IconicState: minimise. */
+    void iconify(xcb_window_t window);
+    /** Polite close: _NET_CLOSE_WINDOW, else WM_DELETE_WINDOW straight to the client. */
+    void close(xcb_window_t window, bool ewmh);
+    /** Moves the pointer to a root position. */
+    void warpPointer(QPoint rootPosition);
+
+private:
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5>& data);
+
+    X11Connection& m_connection;
+};
+
+} // namespace pellory

@@ -1,0 +1,375 @@
+#include "platform/x11/X11WindowServer.h"
+
+#include "platform/x11/X11AppIdentity.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowCommands.h"
+#include "platform/x11/X11WindowReader.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace pellory {
+
+namespace {
+
+using R = X11WindowReader;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// Dock, desktop, toolbar, menu, splash and notification windows do not make
+// their owner an application the user works in.
+bool isAuxiliaryType(const X11WindowInfo& w, const X11Atoms& a) {
+    for (xcb_atom_t type :
+         {a._NET_WM_WINDOW_TYPE_DOCK, a._NET_WM_WINDOW_TYPE_DESKTOP, a._NET_WM_WINDOW_TYPE_TOOLBAR,
+          a._NET_WM_WINDOW_TYPE_MENU, a._NET_WM_WINDOW_TYPE_SPLASH, a._NET_WM_WINDOW_TYPE_NOTIFICATION}) {
+        if (w.hasType(type))
+            return true;
+    }
+    return false;
+}
+
+bool isRegularWindow(const X11WindowInfo& w, const X11Atoms& a) {
+    return !isAuxiliaryType(w, a) && !w.hasState(a._NET_WM_STATE_SKIP_TASKBAR);
+}
+
+// Layer 0 is where ordinary windows live; the numbers of the other layers only
+// need to differ from 0 (they follow the original platform's levels loosely).
+int layerOf(const X11WindowInfo& w, const X11Atoms& a) {
+    if (w.hasType(a._NET_WM_WINDOW_TYPE_DOCK))
+        return 20;
+    if (w.hasType(a._NET_WM_WINDOW_TYPE_NOTIFICATION))
+        return 23;
+    if (w.hasState(a._NET_WM_STATE_BELOW))
+        return -1;
+    if (w.hasState(a._NET_WM_STATE_ABOVE))
+        return 3;
+    const bool ordinary = w.types.empty() || w.types.front() == a._NET_WM_WINDOW_TYPE_NORMAL ||
+                          w.types.front() == a._NET_WM_WINDOW_TYPE_DIALOG;
+    return ordinary ? 0 : 8;
+}
+
+bool processExists(ProcessId pid) {
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+QRectF relativeTo(const QRect& frame, QPoint origin) {
+    return QRectF(frame.translated(-origin));
+}
+
+} // namespace
+
+X11WindowServer::X11WindowServer(QByteArray display) : m_display(std::move(display)) {
+    std::lock_guard lock(m_mutex);
+    connectLocked();
+}
+
+X11WindowServer::~X11WindowServer() = default;
+
+bool X11WindowServer::connectLocked() {
+    if (m_connection && m_connection->isValid())
+        return true;
+    m_reader.reset();
+    m_connection = std::make_unique<X11Connection>(m_display.isEmpty() ? nullptr : m_display.constData());
+    if (!m_connection->isValid())
+        return false;
+    m_reader = std::make_unique<X11WindowReader>(*m_connection);
+    m_supported = m_reader->supportedAtoms();
+    return true;
+}
+
+bool X11WindowServer::supportsLocked(uint32_t atom) {
+    return std::find(m_supported.begin(), m_supported.end(), atom) != m_supported.end();
+}
+
+bool X11WindowServer::isTrusted(bool /*prompt: there is nothing to ask the user on X11*/) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return false;
+    m_supported = m_reader->supportedAtoms();
+    const X11Atoms& a = m_connection->atoms();
+    return supportsLocked(a._NET_CLIENT_LIST_STACKING) && supportsLocked(a._NET_MOVERESIZE_WINDOW);
+}
+
+std::vector<uint32_t> X11WindowServer::stackingFrontFirstLocked() {
+    auto stacking = m_reader->readRoot(R::ClientListStacking).clientListStacking;
+    if (!stacking)
+        return {};
+    std::reverse(stacking->begin(), stacking->end());
+    return *stacking;
+}
+
+QPoint X11WindowServer::primaryOriginLocked() {
+    return m_reader->readRoot(R::PrimaryOrigin).primaryOrigin;
+}
+
+std::vector<WindowListEntry> X11WindowServer::onScreenWindows() {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return {};
+    const X11Atoms& a = m_connection->atoms();
+    const X11RootState root =
+        m_reader->readRoot(R::ClientListStacking | R::CurrentDesktop | R::PrimaryOrigin);
+    if (!root.clientListStacking)
+        return {};
+    std::vector<xcb_window_t> frontFirst(root.clientListStacking->rbegin(), root.clientListStacking->rend());
+    const auto infos =
+        m_reader->readWindows(frontFirst, R::Geometry | R::Name | R::Pid | R::Type | R::State | R::Desktop);
+    std::vector<WindowListEntry> entries;
+    for (const X11WindowInfo& w : infos) {
+        if (!w.exists || !w.viewable || w.hasState(a._NET_WM_STATE_HIDDEN))
+            continue;
+        const bool elsewhere = w.desktop && root.currentDesktop && *w.desktop != kAllDesktops &&
+                               *w.desktop != *root.currentDesktop && !w.hasState(a._NET_WM_STATE_STICKY);
+        if (elsewhere || w.hasType(a._NET_WM_WINDOW_TYPE_DESKTOP))
+            continue;
+        WindowListEntry entry;
+        entry.id = w.id;
+        if (w.pid)
+            entry.ownerPid = ProcessId(*w.pid);
+        if (w.frame)
+            entry.bounds = relativeTo(*w.frame, root.primaryOrigin);
+        entry.name = w.name;
+        entry.layer = layerOf(w, a);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<RunningApplication> X11WindowServer::applicationsLocked(std::optional<ProcessId> only) {
+    const X11Atoms& a = m_connection->atoms();
+    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    if (!clients)
+        return {};
+    const auto infos = m_reader->readWindows(*clients, R::Pid | R::Class | R::Type | R::State | R::Identity);
+
+    // Grouped by owner in the order the owners' first windows were managed.
+    std::vector<ProcessId> order;
+    QHash<ProcessId, std::vector<const X11WindowInfo*>> windowsByPid;
+    for (const X11WindowInfo& w : infos) {
+        if (!w.exists || !w.pid || (only && ProcessId(*w.pid) != *only))
+            continue;
+        auto& list = windowsByPid[ProcessId(*w.pid)];
+        if (list.empty())
+            order.push_back(ProcessId(*w.pid));
+        list.push_back(&w);
+    }
+    std::vector<RunningApplication> apps;
+    for (ProcessId pid : order) {
+        const auto& windows = windowsByPid[pid];
+        RunningApplication app;
+        app.pid = pid;
+        std::optional<X11AppIdentity> identity;
+        for (const X11WindowInfo* w : windows) {
+            X11AppIdentity candidate = resolveAppIdentity(*w, m_entries);
+            if (!identity || (candidate.installed && !identity->installed))
+                identity = candidate;
+            if (identity->installed)
+                break;
+        }
+        app.bundleIdentifier = identity->bundleIdentifier;
+        app.localizedName = identity->localizedName;
+        app.isRegular = std::any_of(windows.begin(), windows.end(),
+                                    [&](const X11WindowInfo* w) { return isRegularWindow(*w, a); });
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+std::vector<RunningApplication> X11WindowServer::runningApplications() {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return {};
+    return applicationsLocked(std::nullopt);
+}
+
+std::optional<RunningApplication> X11WindowServer::frontmostApplication() {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return std::nullopt;
+    const xcb_window_t active = m_reader->readRoot(R::ActiveWindow).activeWindow;
+    if (active == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto info = m_reader->readWindows({active}, R::Pid);
+    if (!info.front().exists || !info.front().pid)
+        return std::nullopt;
+    auto apps = applicationsLocked(ProcessId(*info.front().pid));
+    if (apps.empty())
+        return std::nullopt;
+    return apps.front();
+}
+
+std::optional<std::vector<WindowId>> X11WindowServer::applicationWindows(ProcessId pid) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return std::nullopt;
+    const auto infos = m_reader->readWindows(stackingFrontFirstLocked(), R::Pid);
+    std::vector<WindowId> windows;
+    for (const X11WindowInfo& w : infos) {
+        if (w.exists && w.pid && ProcessId(*w.pid) == pid)
+            windows.push_back(w.id);
+    }
+    if (windows.empty() && !processExists(pid))
+        return std::nullopt;
+    return windows;
+}
+
+bool X11WindowServer::isTerminated(ProcessId pid) {
+    if (!processExists(pid))
+        return true;
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return false;
+    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    if (!clients)
+        return false;
+    const auto infos = m_reader->readWindows(*clients, R::Pid);
+    return std::none_of(infos.begin(), infos.end(), [&](const X11WindowInfo& w) {
+        return w.exists && w.pid && ProcessId(*w.pid) == pid;
+    });
+}
+
+std::optional<QRectF> X11WindowServer::windowFrame(WindowId window) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return std::nullopt;
+    const auto info = m_reader->readWindows({xcb_window_t(window)}, R::Geometry);
+    if (!info.front().exists || !info.front().frame)
+        return std::nullopt;
+    return relativeTo(*info.front().frame, primaryOriginLocked());
+}
+
+std::optional<X11WindowInfo> X11WindowServer::normalizedWindowLocked(uint32_t window) {
+    const X11Atoms& a = m_connection->atoms();
+    auto isMaximized = [&](const X11WindowInfo& w) {
+        return w.hasState(a._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(a._NET_WM_STATE_MAXIMIZED_HORZ) ||
+               w.hasState(a._NET_WM_STATE_FULLSCREEN);
+    };
+    auto info = m_reader->readWindows({window}, R::Geometry | R::State).front();
+    if (!info.exists)
+        return std::nullopt;
+    if (!isMaximized(info))
+        return info;
+    // The frame extents of a maximised window differ from its normal ones, so
+    // the arithmetic has to wait until the manager has restored the window.
+    X11WindowCommands(*m_connection).clearMaximized(window);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        info = m_reader->readWindows({window}, R::Geometry | R::State).front();
+        if (!info.exists)
+            return std::nullopt;
+        if (!isMaximized(info))
+            break;
+    }
+    return info;
+}
+
+void X11WindowServer::setWindowPosition(WindowId window, QPointF topLeft) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked() || !normalizedWindowLocked(uint32_t(window)))
+        return;
+    const QPoint target = topLeft.toPoint() + primaryOriginLocked();
+    X11WindowCommands(*m_connection)
+        .moveResize(xcb_window_t(window), target, std::nullopt,
+                    supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW));
+}
+
+void X11WindowServer::setWindowSize(WindowId window, QSizeF size) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    const auto info = normalizedWindowLocked(uint32_t(window));
+    if (!info || !info->frame)
+        return;
+    // The manager sizes the client area; the frame around it stays as it is.
+    const int horizontal = info->extentLeft + info->extentRight + 2 * info->borderWidth;
+    const int vertical = info->extentTop + info->extentBottom + 2 * info->borderWidth;
+    const QSize outer = size.toSize();
+    const QSize client(std::max(1, outer.width() - horizontal), std::max(1, outer.height() - vertical));
+    X11WindowCommands(*m_connection)
+        .moveResize(xcb_window_t(window), std::nullopt, client,
+                    supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW));
+}
+
+void X11WindowServer::raiseWindow(WindowId window) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    X11WindowCommands(*m_connection)
+        .raise(xcb_window_t(window), supportsLocked(m_connection->atoms()._NET_RESTACK_WINDOW));
+}
+
+void X11WindowServer::activateApplication(ProcessId pid) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    const X11Atoms& a = m_connection->atoms();
+    const auto infos = m_reader->readWindows(stackingFrontFirstLocked(), R::Pid | R::Type | R::State);
+    // The frontmost window the user could work in; a minimised one only when
+    // there is nothing else (activating it brings it back).
+    const X11WindowInfo* target = nullptr;
+    for (const X11WindowInfo& w : infos) {
+        if (!w.exists || !w.pid || ProcessId(*w.pid) != pid || isAuxiliaryType(w, a))
+            continue;
+        if (!w.hasState(a._NET_WM_STATE_HIDDEN)) {
+            target = &w;
+            break;
+        }
+        if (!target)
+            target = &w;
+    }
+    if (target)
+        X11WindowCommands(*m_connection).activate(target->id);
+}
+
+void X11WindowServer::warpPointer(QPointF point) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    X11WindowCommands(*m_connection).warpPointer(point.toPoint() + primaryOriginLocked());
+}
+
+void X11WindowServer::hideOtherApplications() {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    const X11Atoms& a = m_connection->atoms();
+    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    if (!clients)
+        return;
+    const auto own = uint32_t(::getpid());
+    X11WindowCommands commands(*m_connection);
+    for (const X11WindowInfo& w : m_reader->readWindows(*clients, R::Pid | R::Type | R::State)) {
+        if (!w.exists || (w.pid && *w.pid == own) || w.hasState(a._NET_WM_STATE_HIDDEN))
+            continue;
+        if (w.hasType(a._NET_WM_WINDOW_TYPE_DOCK) || w.hasType(a._NET_WM_WINDOW_TYPE_DESKTOP))
+            continue;
+        commands.iconify(w.id);
+    }
+}
+
+void X11WindowServer::terminateApplication(ProcessId pid) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    if (!clients)
+        return;
+    const bool ewmh = supportsLocked(m_connection->atoms()._NET_CLOSE_WINDOW);
+    X11WindowCommands commands(*m_connection);
+    for (const X11WindowInfo& w : m_reader->readWindows(*clients, R::Pid | R::Protocols)) {
+        // A window that cannot be asked to close is left alone: a manager may
+        // answer _NET_CLOSE_WINDOW for it by killing the client, which is no
+        // polite quit.
+        if (w.exists && w.pid && ProcessId(*w.pid) == pid && w.acceptsDelete)
+            commands.close(w.id, ewmh);
+    }
+}
+
+} // namespace pellory

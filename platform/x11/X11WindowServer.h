@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/WindowServer.h"
+#include "platform/linux/DesktopEntryIndex.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace pellory {
+
+class X11Connection;
+class X11WindowReader;
+struct X11WindowInfo;
+
+/**
+ * WindowServer over an EWMH window manager, on a private xcb connection that
+ * is reopened when the display was lost. Applications are the processes that
+ * own managed windows; their identifiers are desktop-entry IDs. Frames are
+ * outer frames in root pixels relative to the primary monitor's top-left.
+ * Every call is serialised by one mutex, so any thread may call.
+ */
+class X11WindowServer : public WindowServer {
+public:
+    /** `display` as for xcb_connect; empty means $DISPLAY. */
+    explicit X11WindowServer(QByteArray display = {});
+    ~X11WindowServer() override;
+
+    bool isTrusted(bool prompt) override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::vector<WindowListEntry> onScreenWindows() override;
+    std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override;
+    bool isTerminated(ProcessId pid) override;
+    std::optional<QRectF> windowFrame(WindowId window) override;
+    void setWindowPosition(WindowId window, QPointF topLeft) override;
+    void setWindowSize(WindowId window, QSizeF size) override;
+    void raiseWindow(WindowId window) override;
+    void activateApplication(ProcessId pid) override;
+    void warpPointer(QPointF point) override;
+    void hideOtherApplications() override;
+    void terminateApplication(ProcessId pid) override;
+
+private:
+    bool connectLocked();
+    bool supportsLocked(std::uint32_t atom);
+    std::vector<RunningApplication> applicationsLocked(std::optional<ProcessId> only);
+    std::vector<std::uint32_t> stackingFrontFirstLocked();
+    /** The window's state after leaving maximised/fullscreen (waits for the manager). */
+    std::optional<X11WindowInfo> normalizedWindowLocked(std::uint32_t window);
+    QPoint primaryOriginLocked();
+
+    std::mutex m_mutex;
+    QByteArray m_display;
+    std::unique_ptr<X11Connection> m_connection;
+    std::unique_ptr<X11WindowReader> m_reader;
+    std::vector<std::uint32_t> m_supported; // _NET_SUPPORTED at the last trust check
+    DesktopEntryIndex m_entries;
+};
+
+} // namespace pellory
