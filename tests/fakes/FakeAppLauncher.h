@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/AppLauncher.h"
+
+#include <QSet>
+
+namespace pellory::test {
+
+/**
+ * Installed apps set by the test; every call is recorded in order as one line,
+ * e.g. "openApplication firefox activate", "openURLs firefox a b", "openURL a".
+ */
+class FakeAppLauncher : public AppLauncher {
+public:
+    QSet<QString> installed;
+    /** Installed apps that refuse URLs handed to them. */
+    QSet<QString> refusingURLs;
+    QStringList calls;
+
+    bool isInstalled(const QString& bundleIdentifier) override {
+        calls.push_back(QStringLiteral("isInstalled ") + bundleIdentifier);
+        return installed.contains(bundleIdentifier);
+    }
+    bool openApplication(const QString& bundleIdentifier, bool activates) override {
+        calls.push_back(
+            QStringLiteral("openApplication %1 %2").arg(bundleIdentifier, activates ? "activate" : "quiet"));
+        return installed.contains(bundleIdentifier);
+    }
+    bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override {
+        calls.push_back(QStringLiteral("openURLs ") +
+                        (QStringList{bundleIdentifier} + urls).join(QLatin1Char(' ')));
+        return installed.contains(bundleIdentifier) && !refusingURLs.contains(bundleIdentifier);
+    }
+    bool openURL(const QString& url) override {
+        calls.push_back(QStringLiteral("openURL ") + url);
+        return true;
+    }
+
+    /** The recorded calls except the isInstalled lookups. */
+    QStringList actions() const {
+        QStringList result;
+        for (const QString& call : calls) {
+            if (!call.startsWith(QStringLiteral("isInstalled ")))
+                result.push_back(call);
+        }
+        return result;
+    }
+};
+
+} // namespace pellory::test

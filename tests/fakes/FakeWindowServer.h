@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/WindowServer.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <set>
+
+namespace pellory::test {
+
+/**
+ * A window server in memory. Every call is recorded in order as one line of
+ * text (e.g. "setWindowPosition 11 100,50") together with the virtual time of
+ * the call. An app's window list can be scripted to appear at a later virtual
+ * time, which needs the clock passed at construction.
+ */
+class FakeWindowServer : public WindowServer {
+public:
+    struct Call {
+        QString text;
+        std::chrono::milliseconds at; ///< virtual time since construction (0 without a clock)
+    };
+
+    explicit FakeWindowServer(const Clock* clock = nullptr) : m_clock(clock) {
+        if (m_clock)
+            m_origin = m_clock->now();
+    }
+
+    bool trusted = true;
+    std::vector<RunningApplication> apps;
+    std::optional<RunningApplication> frontmost;
+    std::vector<WindowListEntry> windowList;
+    std::map<WindowId, QRectF> frames;
+    /** Apps that answer nullopt for their window list. */
+    std::set<ProcessId> unreadableApps;
+    std::set<ProcessId> terminated;
+
+    /** From `after` on (virtual time since construction), `pid` shows `windows`, front first. */
+    void showWindows(ProcessId pid, std::vector<WindowId> windows,
+                     std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+        m_schedule[pid].push_back({after, std::move(windows)});
+    }
+
+    std::vector<Call> calls;
+    /** The recorded call texts, optionally only those starting with `prefix`. */
+    QStringList callTexts(const QString& prefix = QString()) const {
+        QStringList texts;
+        for (const Call& call : calls) {
+            if (call.text.startsWith(prefix))
+                texts.push_back(call.text);
+        }
+        return texts;
+    }
+
+    bool isTrusted(bool prompt) override {
+        record(QStringLiteral("isTrusted %1").arg(prompt ? "prompt" : "noPrompt"));
+        return trusted;
+    }
+    std::vector<RunningApplication> runningApplications() override {
+        record(QStringLiteral("runningApplications"));
+        std::vector<RunningApplication> running;
+        for (const RunningApplication& app : apps) {
+            if (!terminated.count(app.pid))
+                running.push_back(app);
+        }
+        return running;
+    }
+    std::optional<RunningApplication> frontmostApplication() override {
+        record(QStringLiteral("frontmostApplication"));
+        return frontmost;
+    }
+    std::vector<WindowListEntry> onScreenWindows() override {
+        record(QStringLiteral("onScreenWindows"));
+        return windowList;
+    }
+    std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override {
+        record(QStringLiteral("applicationWindows %1").arg(pid));
+        if (unreadableApps.count(pid))
+            return std::nullopt;
+        std::vector<WindowId> current;
+        auto it = m_schedule.find(pid);
+        if (it != m_schedule.end()) {
+            for (const auto& [after, windows] : it->second) {
+                if (elapsed() >= after)
+                    current = windows;
+            }
+        }
+        return current;
+    }
+    bool isTerminated(ProcessId pid) override { return terminated.count(pid) > 0; }
+    std::optional<QRectF> windowFrame(WindowId window) override {
+        record(QStringLiteral("windowFrame %1").arg(window));
+        auto it = frames.find(window);
+        return it == frames.end() ? std::nullopt : std::optional<QRectF>(it->second);
+    }
+    void setWindowPosition(WindowId window, QPointF topLeft) override {
+        record(QStringLiteral("setWindowPosition %1 %2,%3").arg(window).arg(topLeft.x()).arg(topLeft.y()));
+        frames[window].moveTopLeft(topLeft);
+    }
+    void setWindowSize(WindowId window, QSizeF size) override {
+        record(QStringLiteral("setWindowSize %1 %2x%3").arg(window).arg(size.width()).arg(size.height()));
+        frames[window].setSize(size);
+    }
+    void raiseWindow(WindowId window) override { record(QStringLiteral("raiseWindow %1").arg(window)); }
+    void activateApplication(ProcessId pid) override {
+        record(QStringLiteral("activateApplication %1").arg(pid));
+    }
+    void warpPointer(QPointF point) override {
+        record(QStringLiteral("warpPointer %1,%2").arg(point.x()).arg(point.y()));
+    }
+    void hideOtherApplications() override { record(QStringLiteral("hideOtherApplications")); }
+    void terminateApplication(ProcessId pid) override {
+        record(QStringLiteral("terminateApplication %1").arg(pid));
+    }
+
+private:
+    std::chrono::milliseconds elapsed() const {
+        if (!m_clock)
+            return std::chrono::milliseconds(0);
+        return std::chrono::milliseconds(m_origin.msecsTo(m_clock->now()));
+    }
+    void record(const QString& text) { calls.push_back({text, elapsed()}); }
+
+    const Clock* m_clock = nullptr;
+    QDateTime m_origin;
+    std::map<ProcessId, std::vector<std::pair<std::chrono::milliseconds, std::vector<WindowId>>>> m_schedule;
+};
+
+} // namespace pellory::test
