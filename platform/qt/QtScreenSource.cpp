@@ -1,0 +1,74 @@
+#include "platform/qt/QtScreenSource.h"
+
+#include "platform/qt/ScreenLayout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace pellory {
+
+namespace {
+
+// Qt keeps a screen's top-left corner in native pixels and divides only its size by the scale
+// factor, so multiplying the whole rectangle would misplace every screen right of or below 0,0.
+QRect nativeGeometry(const QScreen& screen) {
+    const QRect geometry = screen.geometry();
+    const double ratio = screen.devicePixelRatio();
+    return QRect(geometry.topLeft(), QSize(int(std::lround(geometry.width() * ratio)),
+                                           int(std::lround(geometry.height() * ratio))));
+}
+
+} // namespace
+
+QtScreenSource::QtScreenSource() : m_context(std::make_unique<QObject>()) {
+    if (!qGuiApp)
+        return;
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, m_context.get(), [this](QScreen* screen) {
+        watchScreen(screen);
+        notify();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, m_context.get(), [this] { notify(); });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, m_context.get(), [this] { notify(); });
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+QtScreenSource::~QtScreenSource() = default;
+
+void QtScreenSource::watchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, m_context.get(), [this] { notify(); });
+    // A new scale factor arrives with a new logical DPI, sometimes without a geometry change.
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, m_context.get(), [this] { notify(); });
+}
+
+void QtScreenSource::notify() {
+    // A copy: the handler may replace itself while running.
+    if (auto handler = m_handler)
+        handler();
+}
+
+std::vector<ScreenInfo> QtScreenSource::screens() {
+    if (!qGuiApp)
+        return {};
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    std::vector<RawScreen> raw;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        RawScreen entry;
+        entry.outputName = screen->name();
+        entry.manufacturer = screen->manufacturer();
+        entry.model = screen->model();
+        entry.serialNumber = screen->serialNumber();
+        entry.nativeGeometry = nativeGeometry(*screen);
+        entry.devicePixelRatio = screen->devicePixelRatio();
+        entry.isPrimary = screen == primary;
+        raw.push_back(std::move(entry));
+    }
+    return ScreenLayout::describe(std::move(raw));
+}
+
+void QtScreenSource::setChangeHandler(std::function<void()> handler) {
+    m_handler = std::move(handler);
+}
+
+} // namespace pellory

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ScreenSource.h"
+
+#include <QObject>
+#include <memory>
+
+class QScreen;
+
+namespace pellory {
+
+/**
+ * Screens as QGuiApplication reports them (RandR outputs and user-defined
+ * monitors), in root pixels. Needs a QGuiApplication; without one it reports
+ * no screens and no changes.
+ */
+class QtScreenSource : public ScreenSource {
+public:
+    QtScreenSource();
+    ~QtScreenSource() override;
+    QtScreenSource(const QtScreenSource&) = delete;
+    QtScreenSource& operator=(const QtScreenSource&) = delete;
+
+    std::vector<ScreenInfo> screens() override;
+    void setChangeHandler(std::function<void()> handler) override;
+
+private:
+    void watchScreen(QScreen* screen);
+    void notify();
+
+    std::unique_ptr<QObject> m_context; ///< owns every connection; gone with us
+    std::function<void()> m_handler;
+};
+
+} // namespace pellory

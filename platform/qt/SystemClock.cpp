@@ -1,0 +1,9 @@
+#include "platform/qt/SystemClock.h"
+
+namespace pellory {
+
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
+
+} // namespace pellory
