@@ -1,0 +1,161 @@
+#include "platform/linux/GioAppLauncher.h"
+
+#include "platform/WindowServer.h"
+
+#include <QLoggingCategory>
+#include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <memory>
+#include <unistd.h>
+
+namespace pellory {
+
+namespace {
+
+Q_LOGGING_CATEGORY(gio, "pellory.launcher")
+
+struct ObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GioPtr = std::unique_ptr<T, ObjectDeleter>;
+
+struct ErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+/** A descriptor of /dev/null, closed when done. */
+class NullDevice {
+public:
+    NullDevice() : m_fd(::open("/dev/null", O_RDWR | O_CLOEXEC)) {}
+    ~NullDevice() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NullDevice(const NullDevice&) = delete;
+    NullDevice& operator=(const NullDevice&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/** A string list of URIs for GIO; the strings belong to the list. */
+class UriList {
+public:
+    explicit UriList(const QStringList& uris) {
+        for (const QString& uri : uris)
+            m_list = g_list_append(m_list, g_strdup(uri.toUtf8().constData()));
+    }
+    ~UriList() { g_list_free_full(m_list, g_free); }
+    UriList(const UriList&) = delete;
+    UriList& operator=(const UriList&) = delete;
+    GList* get() const { return m_list; }
+
+private:
+    GList* m_list = nullptr;
+};
+
+// A desktop-file ID is a file name; a slash would make it a path.
+bool isPlausibleIdentifier(const QString& identifier) {
+    return !identifier.isEmpty() && !identifier.contains(u'/') && !identifier.contains(QChar(0));
+}
+
+GioPtr<GDesktopAppInfo> findEntry(const QString& identifier) {
+    if (!isPlausibleIdentifier(identifier))
+        return nullptr;
+    const QByteArray id = (identifier + QStringLiteral(".desktop")).toUtf8();
+    return GioPtr<GDesktopAppInfo>(g_desktop_app_info_new(id.constData()));
+}
+
+// A URL that does not begin with a scheme would reach the program as a bare argument, where "-x" reads
+// as an option.
+bool hasScheme(const QString& url) {
+    const QByteArray bytes = url.toUtf8();
+    gchar* scheme = g_uri_parse_scheme(bytes.constData());
+    const bool found = scheme != nullptr;
+    g_free(scheme);
+    return found;
+}
+
+bool launch(GAppInfo* info, const QStringList& uris) {
+    GioPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    UriList list(uris);
+    GError* rawError = nullptr;
+    bool launched = false;
+    if (G_IS_DESKTOP_APP_INFO(info)) {
+        // The plain launch call hands the child our standard output and error.
+        NullDevice null;
+        launched = g_desktop_app_info_launch_uris_as_manager_with_fds(
+            G_DESKTOP_APP_INFO(info), list.get(), context.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+            nullptr, nullptr, null.fd(), null.fd(), null.fd(), &rawError);
+    } else {
+        launched = g_app_info_launch_uris(info, list.get(), context.get(), &rawError);
+    }
+    std::unique_ptr<GError, ErrorDeleter> error(rawError);
+    if (!launched)
+        qCWarning(gio) << "Could not launch" << g_app_info_get_id(info) << (error ? error->message : "");
+    return launched;
+}
+
+} // namespace
+
+GioAppLauncher::GioAppLauncher(WindowServer& windows) : m_windows(windows) {}
+
+bool GioAppLauncher::isInstalled(const QString& bundleIdentifier) {
+    return findEntry(bundleIdentifier) != nullptr;
+}
+
+bool GioAppLauncher::openApplication(const QString& bundleIdentifier, bool /*activates*/) {
+    const auto entry = findEntry(bundleIdentifier);
+    if (!entry)
+        return false;
+    // A second copy of a running application would duplicate its windows at every restore.
+    for (const RunningApplication& app : m_windows.runningApplications()) {
+        if (app.bundleIdentifier == bundleIdentifier) {
+            m_windows.activateApplication(app.pid);
+            return true;
+        }
+    }
+    return launch(G_APP_INFO(entry.get()), {});
+}
+
+bool GioAppLauncher::openURLs(const QStringList& urls, const QString& bundleIdentifier) {
+    if (urls.isEmpty())
+        return openApplication(bundleIdentifier, true);
+    const auto entry = findEntry(bundleIdentifier);
+    if (!entry)
+        return false;
+    QStringList accepted;
+    for (const QString& url : urls) {
+        if (hasScheme(url))
+            accepted.append(url);
+        else
+            qCWarning(gio) << "Not a URL, left out:" << url;
+    }
+    if (accepted.isEmpty())
+        return false;
+    return launch(G_APP_INFO(entry.get()), accepted);
+}
+
+bool GioAppLauncher::openURL(const QString& url) {
+    if (!hasScheme(url))
+        return false;
+    // The same lookup as g_app_info_launch_default_for_uri, which offers no way to keep the child off
+    // our standard output: the scheme's handler, else the handler of the file's content type.
+    const QByteArray bytes = url.toUtf8();
+    gchar* scheme = g_uri_parse_scheme(bytes.constData());
+    GioPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme));
+    g_free(scheme);
+    if (!handler) {
+        GioPtr<GFile> file(g_file_new_for_uri(bytes.constData()));
+        handler.reset(g_file_query_default_handler(file.get(), nullptr, nullptr));
+    }
+    if (!handler) {
+        qCWarning(gio) << "No application opens" << url;
+        return false;
+    }
+    return launch(handler.get(), {url});
+}
+
+} // namespace pellory
