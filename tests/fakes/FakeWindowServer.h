@@ -36,6 +36,7 @@ public:
     std::map<WindowId, QRectF> frames;
     /** Apps that answer nullopt for their window list. */
     std::set<ProcessId> unreadableApps;
+    /** Apps that report themselves terminated (they stay in `apps` until the test removes them). */
     std::set<ProcessId> terminated;
 
     /** From `after` on (virtual time since construction), `pid` shows `windows`, front first. */
@@ -61,12 +62,7 @@ public:
     }
     std::vector<RunningApplication> runningApplications() override {
         record(QStringLiteral("runningApplications"));
-        std::vector<RunningApplication> running;
-        for (const RunningApplication& app : apps) {
-            if (!terminated.count(app.pid))
-                running.push_back(app);
-        }
-        return running;
+        return apps;
     }
     std::optional<RunningApplication> frontmostApplication() override {
         record(QStringLiteral("frontmostApplication"));

@@ -1,0 +1,401 @@
+#include "workspace/WorkspaceRestoreService.h"
+
+#include "displays/DisplaySignatureReader.h"
+#include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeScreenSource.h"
+#include "tests/fakes/FakeScriptRunner.h"
+#include "tests/fakes/FakeWindowServer.h"
+#include "tests/fakes/VirtualTime.h"
+#include "workspace/BrowserRestoreScript.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace pellory::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct CaseName {
+    template <typename P> std::string operator()(const testing::TestParamInfo<P>& param) const {
+        return param.param.name;
+    }
+};
+
+WindowSnapshot saved(const QString& bundle, int order, QRectF frame) {
+    return WindowSnapshot{QUuid::createUuid(),          bundle, bundle, bundle,
+                          RectCodable::fromRect(frame), 1u,     order};
+}
+
+LaunchTarget target(const QString& bundle, QStringList urls = {}) {
+    return LaunchTarget{QUuid::createUuid(), bundle, bundle, std::move(urls), std::nullopt};
+}
+
+class RestoreFixture : public testing::Test {
+protected:
+    RestoreFixture() {
+        screens.screenList = {{1u, QStringLiteral("Main"), QRectF(0, 0, 1920, 1080), 1.0}};
+        state.displaySignature = DisplaySignatureReader::current(screens);
+        service = std::make_unique<WorkspaceRestoreService>(windows, launcher, scripts, time, time, screens,
+                                                            profile);
+    }
+
+    void addApp(ProcessId pid, const QString& bundle, std::vector<WindowId> live = {}) {
+        windows.apps.push_back({pid, bundle, bundle, true});
+        if (!live.empty())
+            windows.showWindows(pid, std::move(live));
+    }
+    /** The window server calls made after the immediate phase, with their virtual times. */
+    std::vector<FakeWindowServer::Call> delayedCalls(const QString& prefix) const {
+        std::vector<FakeWindowServer::Call> result;
+        for (const FakeWindowServer::Call& call : windows.calls) {
+            if (call.text.startsWith(prefix))
+                result.push_back(call);
+        }
+        return result;
+    }
+
+    VirtualTime time;
+    FakeWindowServer windows{&time};
+    FakeAppLauncher launcher;
+    FakeScriptRunner scripts;
+    FakeScreenSource screens;
+    PlatformProfile profile = PlatformProfile::original();
+    WorkspaceState state;
+    std::unique_ptr<WorkspaceRestoreService> service;
+};
+
+struct BehaviorCase {
+    const char* name;
+    RestoreBehavior behavior;
+    bool trusted;
+    bool throws;
+    bool asksTrust;
+    bool launches; ///< hides, launches and quits
+    bool placesWindows;
+};
+
+class BehaviorTest : public RestoreFixture, public testing::WithParamInterface<BehaviorCase> {};
+
+TEST_P(BehaviorTest, RunsTheStepsOfItsBehavior) {
+    const BehaviorCase& c = GetParam();
+    windows.trusted = c.trusted;
+    launcher.installed = {QStringLiteral("org.example.Editor")};
+    addApp(5, QStringLiteral("org.example.Editor"), {50});
+    addApp(6, QStringLiteral("org.example.Old"));
+    state.launches = {target(QStringLiteral("org.example.Editor"))};
+    state.closedBundleIdentifiers = {QStringLiteral("org.example.Old")};
+    state.windows = {saved(QStringLiteral("org.example.Editor"), 0, QRectF(100, 50, 800, 600))};
+
+    bool threw = false;
+    try {
+        service->restore(state, c.behavior);
+    } catch (const WorkspaceRestoreError& error) {
+        threw = true;
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("Accessibility permission is required to reposition windows."));
+    }
+    time.runUntilIdle();
+
+    EXPECT_EQ(threw, c.throws);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("isTrusted")),
+              c.asksTrust ? QStringList{QStringLiteral("isTrusted prompt")} : QStringList{});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("hideOtherApplications")).size(), c.launches ? 1 : 0);
+    EXPECT_EQ(launcher.actions(),
+              c.launches ? QStringList{QStringLiteral("openApplication org.example.Editor activate")}
+                         : QStringList{});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("terminateApplication")),
+              c.launches ? QStringList{QStringLiteral("terminateApplication 6")} : QStringList{});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindow")),
+              c.placesWindows ? (QStringList{"setWindowPosition 50 100,50", "setWindowSize 50 800x600"})
+                              : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Behaviors, BehaviorTest,
+    testing::Values(
+        BehaviorCase{"full", RestoreBehavior::full, true, false, true, true, true},
+        BehaviorCase{"layoutOnly", RestoreBehavior::layoutOnly, true, false, true, false, true},
+        BehaviorCase{"launchOnly", RestoreBehavior::launchOnly, true, false, false, true, false},
+        BehaviorCase{"launchOnlyUntrusted", RestoreBehavior::launchOnly, false, false, false, true, false},
+        BehaviorCase{"fullUntrusted", RestoreBehavior::full, false, true, true, false, false},
+        BehaviorCase{"layoutOnlyUntrusted", RestoreBehavior::layoutOnly, false, true, true, false, false}),
+    CaseName());
+
+TEST_F(RestoreFixture, WindowWorkStartsAfterTheSettlingDelayAndSetsPositionThenSize) {
+    addApp(5, QStringLiteral("a.A"), {50});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("applicationWindows")).isEmpty());
+    time.advance(1199ms);
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("applicationWindows")).isEmpty());
+    time.runUntilIdle();
+    const auto placed = delayedCalls(QStringLiteral("setWindow"));
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowPosition 50 100,50"));
+    EXPECT_EQ(placed[1].text, QStringLiteral("setWindowSize 50 800x600"));
+    EXPECT_EQ(placed[0].at, 1200ms);
+}
+
+TEST_F(RestoreFixture, SavedWindowsPairWithLiveWindowsByOrderAndExtrasAreIgnored) {
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    state.windows = {saved(QStringLiteral("a.A"), 2, QRectF(300, 300, 300, 300)),
+                     saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(200, 200, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
+              (QStringList{"setWindowPosition 50 100,100", "setWindowPosition 51 200,200"}));
+}
+
+TEST_F(RestoreFixture, RaisesRunFromTheBackFiftyMillisecondsApart) {
+    addApp(5, QStringLiteral("a.A"), {50, 51, 52});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(200, 200, 300, 300)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(300, 300, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    const auto raises = delayedCalls(QStringLiteral("raiseWindow"));
+    ASSERT_EQ(raises.size(), 3u);
+    EXPECT_EQ(raises[0].text, QStringLiteral("raiseWindow 52"));
+    EXPECT_EQ(raises[1].text, QStringLiteral("raiseWindow 51"));
+    EXPECT_EQ(raises[2].text, QStringLiteral("raiseWindow 50"));
+    EXPECT_EQ(raises[1].at - raises[0].at, 50ms);
+    EXPECT_EQ(raises[2].at - raises[1].at, 50ms);
+    // Only raised windows are followed by a sleep.
+    EXPECT_EQ(time.sleeps(), (std::vector<Duration>{50ms, 50ms, 50ms}));
+}
+
+TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
+    addApp(5, QStringLiteral("a.A"));
+    windows.showWindows(5, {50}, 2000ms);
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    ASSERT_EQ(placed.size(), 1u);
+    // Looks at 1.2 s and every 150 ms after: the first look from 2.0 s on is at 2.1 s.
+    EXPECT_EQ(placed[0].at, 2100ms);
+}
+
+TEST_F(RestoreFixture, AnAppWithoutWindowsIsGivenUpAfterEightSecondsAndLaterAppsStillPlaced) {
+    addApp(5, QStringLiteral("a.A"));
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(200, 200, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    // 54 looks 150 ms apart until 8.1 s have passed, then one last look.
+    EXPECT_EQ(windows.callTexts(QStringLiteral("applicationWindows 5")).size(), 55 + 1); // + activation read
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("setWindowPosition 5")).isEmpty());
+    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowPosition 60 200,200"));
+    EXPECT_EQ(placed[0].at, 1200ms + 54 * 150ms);
+}
+
+TEST_F(RestoreFixture, ATerminatedAppStopsTheWaitAfterOneLastLook) {
+    addApp(5, QStringLiteral("a.A"));
+    windows.terminated = {5};
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(time.sleeps(), std::vector<Duration>{150ms});
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("setWindow")).isEmpty());
+}
+
+TEST_F(RestoreFixture, NotRunningAppsAreSkippedInLayoutOnly) {
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.launches = {target(QStringLiteral("a.A")), target(QStringLiteral("b.B"))};
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(200, 200, 300, 300))};
+    launcher.installed = {QStringLiteral("a.A"), QStringLiteral("b.B")};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
+              QStringList{QStringLiteral("setWindowPosition 60 200,200")});
+    // The frontmost saved window's app is not running: no activation, no pointer move.
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("warpPointer")).isEmpty());
+}
+
+TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer) {
+    addApp(5, QStringLiteral("a.A"), {50});
+    addApp(6, QStringLiteral("b.B"), {60, 61});
+    state.windows = {saved(QStringLiteral("a.A"), 2, QRectF(0, 0, 400, 400)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(100, 50, 800, 600)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(300, 300, 200, 200))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    const QStringList tail = windows.callTexts().mid(windows.callTexts().size() - 5);
+    EXPECT_EQ(tail, (QStringList{"runningApplications", "activateApplication 6", "applicationWindows 6",
+                                 "windowFrame 60", "warpPointer 500,350"}));
+}
+
+TEST_F(RestoreFixture, AWorkspaceWithoutWindowsStillLaunchesAndPlacesNothing) {
+    launcher.installed = {QStringLiteral("a.A")};
+    state.launches = {target(QStringLiteral("a.A"))};
+    service->restore(state, RestoreBehavior::full);
+    const int callsBefore = static_cast<int>(windows.calls.size());
+    time.runUntilIdle();
+    EXPECT_EQ(static_cast<int>(windows.calls.size()), callsBefore);
+    EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication a.A activate")});
+}
+
+TEST_F(RestoreFixture, DelayedWorkOutlivesTheService) {
+    addApp(5, QStringLiteral("a.A"), {50});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600))};
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {QStringLiteral("https://a.example/")})};
+    launcher.installed = {QStringLiteral("com.google.Chrome")};
+    service->restore(state, RestoreBehavior::full);
+    service.reset();
+    time.runUntilIdle();
+    EXPECT_EQ(scripts.scripts.size(), 1);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
+              QStringList{QStringLiteral("setWindowPosition 50 100,50")});
+}
+
+TEST_F(RestoreFixture, FramesAreRemappedOntoTheDisplaysConnectedNow) {
+    // Saved on two side-by-side displays; only the left one is connected now.
+    WorkspaceState twoDisplays = state;
+    FakeScreenSource before;
+    before.screenList = {{1u, QStringLiteral("Main"), QRectF(0, 0, 1920, 1080), 1.0},
+                         {2u, QStringLiteral("Side"), QRectF(1920, 0, 1920, 1080), 1.0}};
+    twoDisplays.displaySignature = DisplaySignatureReader::current(before);
+    twoDisplays.windows = {saved(QStringLiteral("a.A"), 0, QRectF(2100, 100, 800, 600))};
+    twoDisplays.windows[0].displayID = 2u;
+    addApp(5, QStringLiteral("a.A"), {50});
+    service->restore(twoDisplays, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    ASSERT_TRUE(windows.frames.count(50));
+    EXPECT_TRUE(QRectF(0, 0, 1920, 1080).contains(windows.frames[50])) << windows.frames[50].x();
+}
+
+struct BrowserCase {
+    const char* name;
+    const char* bundle;
+    QStringList urls;
+    bool installed;
+    bool scriptSucceeds;
+    QStringList immediate; ///< launcher actions during restore()
+    QStringList delayed;   ///< launcher actions 0.35 s later
+    bool runsScript;
+};
+
+class LaunchTargetTest : public RestoreFixture, public testing::WithParamInterface<BrowserCase> {};
+
+TEST_P(LaunchTargetTest, OpensAppsAndURLsThroughTheRightPath) {
+    const BrowserCase& c = GetParam();
+    if (c.installed)
+        launcher.installed = {QString::fromLatin1(c.bundle)};
+    scripts.answer = [&](const QString&) {
+        return c.scriptSucceeds ? std::optional<QString>(QStringLiteral("ok")) : std::nullopt;
+    };
+    state.launches = {target(QString::fromLatin1(c.bundle), c.urls)};
+    service->restore(state, RestoreBehavior::launchOnly);
+    EXPECT_EQ(launcher.actions(), c.immediate);
+    time.advance(349ms);
+    EXPECT_TRUE(scripts.scripts.isEmpty());
+    time.advance(1ms);
+    EXPECT_EQ(launcher.actions().mid(c.immediate.size()), c.delayed);
+    if (c.runsScript) {
+        QStringList openable;
+        for (const QString& url : c.urls) {
+            if (WorkspaceRestoreService::isOpenableURL(url))
+                openable.push_back(url);
+        }
+        EXPECT_EQ(scripts.scripts,
+                  QStringList{BrowserRestoreScript::script(QString::fromLatin1(c.bundle), openable)});
+    } else {
+        EXPECT_TRUE(scripts.scripts.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LaunchTargetTest,
+    testing::Values(
+        BrowserCase{"browserScriptWorks",
+                    "com.google.Chrome",
+                    {"https://a.example/", "https://b.example/"},
+                    true,
+                    true,
+                    {"openApplication com.google.Chrome activate"},
+                    {},
+                    true},
+        BrowserCase{"browserScriptFailsFallsBackToOpenURLs",
+                    "com.google.Chrome",
+                    {"https://a.example/", "https://b.example/"},
+                    true,
+                    false,
+                    {"openApplication com.google.Chrome activate"},
+                    {"openURLs com.google.Chrome https://a.example/ https://b.example/"},
+                    true},
+        BrowserCase{"browserNotInstalledOpensNothing",
+                    "com.google.Chrome",
+                    {"https://a.example/"},
+                    false,
+                    false,
+                    {},
+                    {},
+                    true},
+        BrowserCase{"unparsableURLsAreDropped",
+                    "com.google.Chrome",
+                    {"not a url", "https://a.example/", "--new-instance"},
+                    true,
+                    true,
+                    {"openApplication com.google.Chrome activate"},
+                    {},
+                    true},
+        BrowserCase{"appWithURLInstalled",
+                    "org.example.Reader",
+                    {"https://a.example/doc"},
+                    true,
+                    false,
+                    {"openURLs org.example.Reader https://a.example/doc"},
+                    {},
+                    false},
+        BrowserCase{"appWithURLNotInstalledUsesDefaultApps",
+                    "org.example.Reader",
+                    {"https://a.example/doc", "mailto:x@example.com"},
+                    false,
+                    false,
+                    {"openURL https://a.example/doc", "openURL mailto:x@example.com"},
+                    {},
+                    false},
+        BrowserCase{"onlyUnparsableURLLaunchesThePlainApp",
+                    "com.google.Chrome",
+                    {"relative/path"},
+                    true,
+                    true,
+                    {"openApplication com.google.Chrome activate"},
+                    {},
+                    false},
+        BrowserCase{
+            "notInstalledAppWithoutURLsIsSkipped", "org.example.Gone", {}, false, false, {}, {}, false},
+        BrowserCase{"lowerCaseIdentifierIsNoSupportedBrowser",
+                    "com.google.chrome",
+                    {"https://a.example/"},
+                    true,
+                    true,
+                    {"openURLs com.google.chrome https://a.example/"},
+                    {},
+                    false}),
+    CaseName());
+
+TEST_F(RestoreFixture, ClosedAppsAreAskedToQuitInEveryInstanceAfterLaunching) {
+    addApp(5, QStringLiteral("a.A"));
+    addApp(6, QStringLiteral("a.A"));
+    addApp(7, QStringLiteral("b.B"));
+    launcher.installed = {QStringLiteral("a.A")};
+    state.launches = {target(QStringLiteral("a.A"))};
+    state.closedBundleIdentifiers = {QStringLiteral("a.A"), QStringLiteral("c.NotRunning")};
+    service->restore(state, RestoreBehavior::launchOnly);
+    EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication a.A activate")});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("terminateApplication")),
+              (QStringList{"terminateApplication 5", "terminateApplication 6"}));
+    EXPECT_EQ(windows.callTexts().first(), QStringLiteral("hideOtherApplications"));
+}
+
+} // namespace
+} // namespace pellory::test

@@ -1,0 +1,118 @@
+#include "workspace/WorkspaceRestoreService.h"
+
+#include "displays/DisplayRemapper.h"
+#include "displays/DisplaySignatureReader.h"
+#include "workspace/AppleScriptRunner.h"
+#include "workspace/BrowserRestoreScript.h"
+#include "workspace/WindowFrameRestorer.h"
+
+#include <QUrl>
+
+namespace pellory {
+
+WorkspaceRestoreService::WorkspaceRestoreService(WindowServer& windows, AppLauncher& launcher,
+                                                 ScriptRunner& scripts, Scheduler& scheduler,
+                                                 const Clock& clock, ScreenSource& screens,
+                                                 const PlatformProfile& profile)
+    : m_windows(windows), m_launcher(launcher), m_scripts(scripts), m_scheduler(scheduler), m_clock(clock),
+      m_screens(screens), m_profile(profile) {}
+
+bool WorkspaceRestoreService::isOpenableURL(const QString& text) {
+    // A saved URL ends up as a launch argument of another program; requiring a
+    // scheme keeps a string such as "--new-instance" from being read as an option.
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative();
+}
+
+void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavior behavior) {
+    const bool placesWindows = behavior != RestoreBehavior::launchOnly;
+    const bool launchesApps = behavior != RestoreBehavior::layoutOnly;
+
+    if (placesWindows && !m_windows.isTrusted(true))
+        throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
+
+    if (launchesApps) {
+        m_windows.hideOtherApplications();
+        restoreLaunchTargets(state.launches);
+        closeApps(state.closedBundleIdentifiers);
+    }
+
+    if (placesWindows) {
+        std::vector<WindowSnapshot> remapped = DisplayRemapper::remapWindows(
+            state.windows, state.displaySignature, DisplaySignatureReader::current(m_screens));
+        // The work owns its copies and refers to no service: it may outlive this one.
+        WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
+                                     windowPollingInterval, raiseWindowInterval);
+        m_scheduler.runInBackground(appLaunchSettlingDelay, [restorer, windows = std::move(remapped)] {
+            restorer.restoreWindowFrames(windows);
+        });
+    }
+}
+
+void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarget>& targets) {
+    for (const LaunchTarget& target : targets) {
+        QStringList urls;
+        for (const QString& text : target.urls) {
+            if (isOpenableURL(text))
+                urls.push_back(text);
+        }
+        if (urls.isEmpty()) {
+            if (m_launcher.isInstalled(target.bundleIdentifier))
+                m_launcher.openApplication(target.bundleIdentifier, true);
+            continue;
+        }
+        if (restoreBrowserURLs(urls, target.bundleIdentifier))
+            continue;
+        if (m_launcher.isInstalled(target.bundleIdentifier)) {
+            m_launcher.openURLs(urls, target.bundleIdentifier);
+        } else {
+            for (const QString& url : urls)
+                m_launcher.openURL(url);
+        }
+    }
+}
+
+bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier) {
+    QStringList strings;
+    for (const QString& url : urls) {
+        if (!url.isEmpty())
+            strings.push_back(url);
+    }
+    if (strings.isEmpty() || !m_profile.isSupportedBrowser(bundleIdentifier))
+        return false;
+
+    if (m_launcher.isInstalled(bundleIdentifier))
+        m_launcher.openApplication(bundleIdentifier, true);
+
+    const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
+    m_scheduler.runInBackground(browserURLRestoreDelay, [scripts = &m_scripts, launcher = &m_launcher, script,
+                                                         strings, bundleIdentifier] {
+        if (AppleScriptRunner(*scripts).run(script))
+            return;
+        // The script failed (the browser refused or cannot be scripted): hand
+        // the URLs to the browser directly instead.
+        if (!launcher->isInstalled(bundleIdentifier))
+            return;
+        QStringList openable;
+        for (const QString& text : strings) {
+            if (isOpenableURL(text))
+                openable.push_back(text);
+        }
+        launcher->openURLs(openable, bundleIdentifier);
+    });
+    return true;
+}
+
+void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers) {
+    if (bundleIdentifiers.isEmpty())
+        return;
+    const std::vector<RunningApplication> running = m_windows.runningApplications();
+    for (const QString& bundleIdentifier : bundleIdentifiers) {
+        for (const RunningApplication& app : running) {
+            if (app.bundleIdentifier == bundleIdentifier)
+                m_windows.terminateApplication(app.pid);
+        }
+    }
+}
+
+} // namespace pellory

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/LaunchTarget.h"
+#include "model/RestoreBehavior.h"
+#include "model/WorkspaceState.h"
+#include "platform/AppLauncher.h"
+#include "platform/Clock.h"
+#include "platform/PlatformProfile.h"
+#include "platform/Scheduler.h"
+#include "platform/ScreenSource.h"
+#include "platform/ScriptRunner.h"
+#include "platform/WindowServer.h"
+#include "workspace/WorkspaceRestoreError.h"
+
+#include <QStringList>
+#include <chrono>
+#include <vector>
+
+namespace pellory {
+
+/**
+ * Brings a saved workspace back: hides the other apps, launches the saved apps
+ * with their URLs, quits the closed ones, and places the windows later on a
+ * background worker. Keeps no state between calls.
+ */
+class WorkspaceRestoreService {
+public:
+    static constexpr Duration appLaunchSettlingDelay = std::chrono::milliseconds(1200);
+    static constexpr Duration browserURLRestoreDelay = std::chrono::milliseconds(350);
+    static constexpr Duration windowPollingTimeout = std::chrono::seconds(8);
+    static constexpr Duration windowPollingInterval = std::chrono::microseconds(150000);
+    static constexpr Duration raiseWindowInterval = std::chrono::microseconds(50000);
+
+    /** The references must outlive the service and every restore's delayed work. */
+    WorkspaceRestoreService(WindowServer& windows, AppLauncher& launcher, ScriptRunner& scripts,
+                            Scheduler& scheduler, const Clock& clock, ScreenSource& screens,
+                            const PlatformProfile& profile);
+
+    /**
+     * Runs the immediate steps of `behavior` and schedules the delayed ones, then
+     * returns. Main thread. Throws WorkspaceRestoreError (accessibilityRequired)
+     * for full and layoutOnly when window control is unavailable; nothing has
+     * happened then. launchOnly never throws.
+     */
+    void restore(const WorkspaceState& state, RestoreBehavior behavior);
+
+    /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
+    static bool isOpenableURL(const QString& text);
+
+private:
+    void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
+    void closeApps(const QStringList& bundleIdentifiers);
+
+    WindowServer& m_windows;
+    AppLauncher& m_launcher;
+    ScriptRunner& m_scripts;
+    Scheduler& m_scheduler;
+    const Clock& m_clock;
+    ScreenSource& m_screens;
+    const PlatformProfile& m_profile;
+};
+
+} // namespace pellory
