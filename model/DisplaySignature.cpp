@@ -27,8 +27,10 @@ std::vector<std::pair<double, double>> sizesByWidth(const std::vector<DisplayDes
     for (const DisplayDescriptor& display : displays)
         sizes.emplace_back(display.width, display.height);
     // Height is deliberately no key: displays of equal width stay in list order.
-    std::stable_sort(sizes.begin(), sizes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // NaN widths sort last, keeping the order strict weak as the sort requires.
+    std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+        return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
+    });
     return sizes;
 }
 
