@@ -1,0 +1,135 @@
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+/** The program an entry's Exec line runs, read the way GLib reads it when launching. */
+std::optional<QStringList> launchedArguments(const QString& entryPath, QString* error) {
+    GKeyFile* file = g_key_file_new();
+    GError* gerror = nullptr;
+    std::optional<QStringList> result;
+    if (g_key_file_load_from_file(file, QFile::encodeName(entryPath).constData(), G_KEY_FILE_NONE, &gerror)) {
+        gchar* exec =
+            g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, &gerror);
+        gchar** argv = nullptr;
+        if (exec && g_shell_parse_argv(exec, nullptr, &argv, &gerror)) {
+            QStringList arguments;
+            // Field codes are expanded after the words are split; %% is a literal percent sign.
+            for (gchar** arg = argv; *arg; ++arg)
+                arguments << QString::fromUtf8(*arg).replace(QStringLiteral("%%"), QStringLiteral("%"));
+            result = arguments;
+            g_strfreev(argv);
+        }
+        g_free(exec);
+    }
+    if (gerror) {
+        *error = QString::fromUtf8(gerror->message);
+        g_error_free(gerror);
+    }
+    g_key_file_free(file);
+    return result;
+}
+
+class XdgAutostartLoginItemTest : public ::testing::Test {
+protected:
+    QTemporaryDir configHome;
+    QString entryPath() const { return configHome.path() + QStringLiteral("/autostart/pellory.desktop"); }
+    void writeEntry(const QByteArray& text) const {
+        QFile file(entryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+};
+
+TEST_F(XdgAutostartLoginItemTest, EnableWritesTheEntryAndDisableRemovesIt) {
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    EXPECT_EQ(item.entryPath(), entryPath());
+    EXPECT_FALSE(item.isEnabled());
+
+    EXPECT_EQ(item.enable(), std::nullopt);
+    EXPECT_TRUE(item.isEnabled());
+    QString error;
+    EXPECT_EQ(launchedArguments(entryPath(), &error), QStringList{QStringLiteral("/usr/bin/pellory")})
+        << error.toStdString();
+
+    EXPECT_EQ(item.enable(), std::nullopt) << "enabling twice is harmless";
+    EXPECT_TRUE(item.isEnabled());
+
+    EXPECT_EQ(item.disable(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(XdgAutostartLoginItemTest, DisablingWhatIsNotThereSucceeds) {
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    EXPECT_EQ(item.disable(), std::nullopt);
+}
+
+TEST_F(XdgAutostartLoginItemTest, HiddenEntryCountsAsOff) {
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    writeEntry("[Desktop Entry]\nType=Application\nName=Pellory\nExec=/usr/bin/pellory\nHidden=true\n");
+    EXPECT_FALSE(item.isEnabled());
+    writeEntry("[Desktop Entry]\nType=Application\nName=Pellory\nExec=/usr/bin/pellory\nHidden=false\n");
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(XdgAutostartLoginItemTest, UnreadableEntryIsOnSoThatEnablingRepairsIt) {
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    writeEntry("\x01\x02 not a key file [[[");
+    EXPECT_TRUE(item.isEnabled());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    QString error;
+    EXPECT_TRUE(launchedArguments(entryPath(), &error).has_value()) << error.toStdString();
+}
+
+TEST_F(XdgAutostartLoginItemTest, FailureToWriteIsReported) {
+    // A file where the autostart folder should be makes the folder impossible to create.
+    QFile blocker(configHome.path() + QStringLiteral("/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    const std::optional<QString> error = item.enable();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_FALSE(item.isEnabled());
+}
+
+struct ExecCase {
+    const char* name;
+    const char* program;
+};
+
+class XdgAutostartExec : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(XdgAutostartExec, EntryRunsExactlyTheProgramPath) {
+    QTemporaryDir configHome;
+    const QString program = QString::fromUtf8(GetParam().program);
+    XdgAutostartLoginItem item(program, configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    QString error;
+    EXPECT_EQ(launchedArguments(item.entryPath(), &error), QStringList{program}) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, XdgAutostartExec,
+                         ::testing::Values(ExecCase{"Plain", "/opt/pellory/bin/pellory"},
+                                           ExecCase{"Space", "/home/a b/Apps/pellory"},
+                                           ExecCase{"DoubleQuote", "/tmp/say \"hi\"/pellory"},
+                                           ExecCase{"SingleQuote", "/tmp/it's/pellory"},
+                                           ExecCase{"Dollar", "/tmp/$HOME/pellory"},
+                                           ExecCase{"Backtick", "/tmp/`id`/pellory"},
+                                           ExecCase{"Backslash", "/tmp/back\\slash/pellory"},
+                                           ExecCase{"Percent", "/tmp/100%u/pellory"},
+                                           ExecCase{"ShellWords", "/tmp/a;rm -rf x|y&z/pellory"},
+                                           ExecCase{"Newline", "/tmp/two\nlines/pellory"},
+                                           ExecCase{"Unicode", "/home/jos\xc3\xa9/\xe2\x9c\x93/pellory"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace pellory::test
