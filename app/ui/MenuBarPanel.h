@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/RestoreBehavior.h"
+#include "model/WorkspaceState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QGridLayout;
+class QLineEdit;
+class QKeyEvent;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace pellory {
+
+class Backdrop;
+class CameraButton;
+class PlainButton;
+class StateCard;
+class WorkspaceStore;
+
+/**
+ * The tray panel: capture the current setup under a name, restore one of the first six
+ * workspaces by card or by Ctrl+1 … Ctrl+6 (list position, not shortcut number), open the main
+ * window, quit. A frameless popup 340 px wide that sizes its height to its content. It reads the
+ * store's list and asks for captures and restores through its signals.
+ */
+class MenuBarPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 340;
+    static constexpr int maximumCards = 6;
+
+    explicit MenuBarPanel(WorkspaceStore& store, QWidget* parent = nullptr);
+    ~MenuBarPanel() override;
+
+    bool isShowingQuickCapture() const { return m_showingQuickCapture; }
+    void setShowingQuickCapture(bool showing, bool animated = true);
+    QString quickCaptureName() const;
+    void setQuickCaptureName(const QString& name);
+
+    /** The keyboard hint shown on card `position` (1-based): the native text of Ctrl+digit. */
+    static QString shortcutHint(int position);
+    /** The cards currently shown, in order. */
+    QList<StateCard*> cards() const;
+    bool isShowingEmptyState() const;
+    CameraButton* captureButton() const { return m_captureButton; }
+    QLineEdit* nameField() const { return m_nameField; }
+
+    /**
+     * Restores the workspace at `position` (1 … 6) for Ctrl+digit when the list has one there.
+     * Returns whether the key was used (then it must not be delivered again).
+     */
+    bool handleKey(const QKeyEvent& event);
+
+    /** Places the panel under (or beside) `anchor`, a rectangle in screen coordinates, and shows it. */
+    void popUp(const QRect& anchor);
+
+Q_SIGNALS:
+    void captureRequested(const QString& name, const QString& icon, const QString& accentHex,
+                          const QString& notes);
+    void restoreRequested(const pellory::WorkspaceState& state, pellory::RestoreBehavior behavior);
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildQuickCaptureRow();
+    QWidget* buildEmptyState();
+    QWidget* buildFooter();
+    void rebuildCards();
+    void capture();
+    void restoreAt(int position);
+    void updateCaptureButton();
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    void fitHeight();
+
+    WorkspaceStore& m_store;
+    Backdrop* m_backdrop;
+    QWidget* m_quickCaptureRow = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    CameraButton* m_captureButton = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QWidget* m_cardGrid = nullptr;
+    QGridLayout* m_cardLayout = nullptr;
+    bool m_showingQuickCapture = false;
+    bool m_keyMonitorInstalled = false;
+};
+
+} // namespace pellory

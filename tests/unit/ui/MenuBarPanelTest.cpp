@@ -1,0 +1,235 @@
+#include "app/ui/MenuBarPanel.h"
+
+#include "app/ui/CameraButton.h"
+#include "app/ui/StateCard.h"
+#include "tests/unit/ui/CaseName.h"
+#include "tests/unit/ui/UiStoreFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace pellory::test {
+namespace {
+
+struct Restore {
+    QString name;
+    RestoreBehavior behavior;
+};
+
+struct Capture {
+    QString name;
+    QString icon;
+    QString accentHex;
+    QString notes;
+};
+
+class MenuBarPanelTest : public UiStoreFixture {
+protected:
+    std::unique_ptr<MenuBarPanel> panel;
+    std::vector<Restore> restores;
+    std::vector<Capture> captures;
+
+    void open(int workspaceCount) {
+        startStore(numbered(workspaceCount));
+        panel = std::make_unique<MenuBarPanel>(*store);
+        QObject::connect(panel.get(), &MenuBarPanel::restoreRequested, panel.get(),
+                         [this](const WorkspaceState& state, RestoreBehavior behavior) {
+                             restores.push_back({state.name, behavior});
+                         });
+        QObject::connect(
+            panel.get(), &MenuBarPanel::captureRequested, panel.get(),
+            [this](const QString& name, const QString& icon, const QString& accent, const QString& notes) {
+                captures.push_back({name, icon, accent, notes});
+            });
+        panel->show();
+    }
+
+    /** Sends a key press to the focused field of the panel; true when the panel kept it. */
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        return !QApplication::sendEvent(panel->nameField(), &event) ? false : event.isAccepted();
+    }
+};
+
+TEST_F(MenuBarPanelTest, EmptyListShowsEmptyStateAndCtrlOnePassesThrough) {
+    open(0);
+    EXPECT_TRUE(panel->isShowingEmptyState());
+    EXPECT_TRUE(panel->cards().isEmpty());
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    EXPECT_FALSE(panel->handleKey(event));
+    press(Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
+    EXPECT_TRUE(restores.empty());
+}
+
+TEST_F(MenuBarPanelTest, EightWorkspacesShowFirstSixWithPositionHints) {
+    open(8);
+    EXPECT_FALSE(panel->isShowingEmptyState());
+    const QList<StateCard*> cards = panel->cards();
+    ASSERT_EQ(cards.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(cards[i]->state().name, QStringLiteral("W%1").arg(i + 1));
+        EXPECT_EQ(cards[i]->cornerText(), MenuBarPanel::shortcutHint(i + 1));
+    }
+    EXPECT_EQ(MenuBarPanel::shortcutHint(3), QStringLiteral("Ctrl+3"));
+    // Two columns, three rows.
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    EXPECT_LT(cards[0]->x(), cards[1]->x());
+    EXPECT_GT(cards[2]->y(), cards[0]->y());
+    EXPECT_GT(cards[4]->y(), cards[2]->y());
+    QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::ControlModifier, QStringLiteral("7"));
+    EXPECT_FALSE(panel->handleKey(seven));
+    EXPECT_TRUE(restores.empty());
+}
+
+struct KeyCase {
+    const char* name;
+    int workspaces;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* restored; // nullptr: passes through
+};
+
+class PanelKeys : public MenuBarPanelTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PanelKeys, CtrlDigitRestoresByPositionOnceOrPassesThrough) {
+    const KeyCase& c = GetParam();
+    open(c.workspaces);
+    // Shortcut numbers must not matter: scramble them against the positions.
+    const QString textBefore = panel->nameField()->text();
+    const QString digit = QString(QChar(u'0' + (c.key - Qt::Key_0)));
+    const bool kept = press(c.key, c.modifiers, digit);
+    if (c.restored) {
+        ASSERT_EQ(restores.size(), 1u);
+        EXPECT_EQ(restores[0].name, QString::fromLatin1(c.restored));
+        EXPECT_EQ(restores[0].behavior, RestoreBehavior::full);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(panel->nameField()->text(), textBefore);
+    } else {
+        EXPECT_TRUE(restores.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelKeys,
+    ::testing::Values(KeyCase{"SecondOfThree", 3, Qt::Key_2, Qt::ControlModifier, "W2"},
+                      KeyCase{"FourthOfThreePasses", 3, Qt::Key_4, Qt::ControlModifier, nullptr},
+                      KeyCase{"SixthOfEight", 8, Qt::Key_6, Qt::ControlModifier, "W6"},
+                      KeyCase{"SeventhOfEightPasses", 8, Qt::Key_7, Qt::ControlModifier, nullptr},
+                      KeyCase{"ZeroPasses", 8, Qt::Key_0, Qt::ControlModifier, nullptr},
+                      KeyCase{"OtherModifiersDoNotBlock", 3, Qt::Key_1,
+                              Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, "W1"},
+                      KeyCase{"KeypadDigit", 3, Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier, "W3"},
+                      KeyCase{"WithoutCtrlPasses", 3, Qt::Key_1, Qt::NoModifier, nullptr}),
+    CaseName());
+
+TEST_F(MenuBarPanelTest, RestoreUsesListPositionNotShortcutNumber) {
+    std::vector<WorkspaceState> states = numbered(3);
+    states[0].shortcutNumber = 2;
+    states[1].shortcutNumber = 1;
+    startStore(states);
+    MenuBarPanel view(*store);
+    std::vector<QString> restored;
+    QObject::connect(&view, &MenuBarPanel::restoreRequested, &view,
+                     [&](const WorkspaceState& state, RestoreBehavior) { restored.push_back(state.name); });
+    QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
+    EXPECT_TRUE(view.handleKey(two));
+    EXPECT_EQ(restored, std::vector<QString>{QStringLiteral("W2")});
+    view.cards()[0]->click();
+    EXPECT_EQ(restored.back(), QStringLiteral("W1"));
+}
+
+TEST_F(MenuBarPanelTest, DigitWithoutCtrlIsTypedIntoTheField) {
+    open(3);
+    panel->setShowingQuickCapture(true, false);
+    QTest::keyClick(panel->nameField(), Qt::Key_2, Qt::NoModifier);
+    EXPECT_EQ(panel->nameField()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(restores.empty());
+}
+
+TEST_F(MenuBarPanelTest, CaptureButtonEnabledOnlyWithAName) {
+    open(1);
+    EXPECT_FALSE(panel->isShowingQuickCapture());
+    panel->setShowingQuickCapture(true, false);
+    EXPECT_TRUE(panel->nameField()->isVisible());
+    EXPECT_FALSE(panel->captureButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(panel->captureButton()->drawnOpacity(), 0.5);
+    panel->captureButton()->click();
+    EXPECT_TRUE(captures.empty());
+
+    QTest::keyClicks(panel->nameField(), QStringLiteral("  "));
+    EXPECT_TRUE(panel->captureButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(panel->captureButton()->drawnOpacity(), 1.0);
+    panel->captureButton()->click();
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0].name, QStringLiteral("  ")) << "the name goes out untrimmed";
+    EXPECT_EQ(captures[0].icon, QStringLiteral("rectangle.3.group"));
+    EXPECT_EQ(captures[0].accentHex, QStringLiteral("#5B8CFF"));
+    EXPECT_EQ(captures[0].notes, QString());
+    EXPECT_EQ(panel->quickCaptureName(), QString());
+    EXPECT_FALSE(panel->isShowingQuickCapture());
+    EXPECT_FALSE(panel->captureButton()->isEnabled());
+}
+
+TEST_F(MenuBarPanelTest, ReturnInTheFieldCapturesNothing) {
+    open(1);
+    panel->setShowingQuickCapture(true, false);
+    QTest::keyClicks(panel->nameField(), QStringLiteral("Desk"));
+    QTest::keyClick(panel->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(captures.empty());
+    EXPECT_EQ(panel->quickCaptureName(), QStringLiteral("Desk"));
+}
+
+TEST_F(MenuBarPanelTest, CardsFollowTheList) {
+    open(1);
+    ASSERT_EQ(panel->cards().size(), 1);
+    store->deleteState(store->states().front());
+    EXPECT_TRUE(panel->cards().isEmpty());
+    EXPECT_TRUE(panel->isShowingEmptyState());
+}
+
+TEST_F(MenuBarPanelTest, QuickCaptureRowGrowsThePanel) {
+    open(2);
+    const int closed = panel->height();
+    panel->setShowingQuickCapture(true, false);
+    EXPECT_GT(panel->height(), closed);
+    EXPECT_EQ(panel->width(), MenuBarPanel::panelWidth);
+}
+
+struct CardCase {
+    const char* name;
+    int windows;
+    int displays;
+    bool ruleEnabled;
+    bool withHint;
+    const char* windowsText;
+    const char* displaysText; // nullptr: none
+};
+
+class StateCardRules : public ::testing::TestWithParam<CardCase> {};
+
+TEST_P(StateCardRules, ShowCountsHintAndBolt) {
+    const CardCase& c = GetParam();
+    WorkspaceState state = sampleWorkspace(QStringLiteral("Desk"), c.windows);
+    state.displaySignature.displays.resize(static_cast<size_t>(c.displays));
+    for (AutomationRule& rule : state.automationRules)
+        rule.isEnabled = c.ruleEnabled && rule.kind == AutomationTriggerKind::displayConnected;
+    const StateCard card(state, c.withHint ? std::optional<QString>(QStringLiteral("Ctrl+1")) : std::nullopt);
+    EXPECT_EQ(card.windowsText(), QString::fromUtf8(c.windowsText));
+    EXPECT_EQ(card.displaysText(),
+              c.displaysText ? std::optional<QString>(QString::fromUtf8(c.displaysText)) : std::nullopt);
+    EXPECT_EQ(card.showsBolt(), c.ruleEnabled);
+    EXPECT_EQ(card.cornerText(), c.withHint ? QStringLiteral("Ctrl+1") : QString::number(state.appCount()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateCardRules,
+    ::testing::Values(CardCase{"OneWindowOneDisplay", 1, 1, false, true, "1 windows", nullptr},
+                      CardCase{"TwoDisplays", 3, 2, true, true, "3 windows", "2 displays"},
+                      CardCase{"NoDisplays", 0, 0, false, true, "0 windows", nullptr},
+                      CardCase{"NoHintShowsAppCount", 2, 3, true, false, "2 windows", "3 displays"}),
+    CaseName());
+
+} // namespace
+} // namespace pellory::test

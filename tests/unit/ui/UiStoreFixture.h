@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/WorkspaceJson.h"
+#include "store/WorkspaceStore.h"
+#include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeHotkeyService.h"
+#include "tests/fakes/FakeLoginItem.h"
+#include "tests/fakes/FakeScreenSource.h"
+#include "tests/fakes/FakeScriptRunner.h"
+#include "tests/fakes/FakeSleepWakeSource.h"
+#include "tests/fakes/FakeWindowServer.h"
+#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/SampleWorkspaces.h"
+#include "tests/fakes/VirtualTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace pellory::test {
+
+/** A real store over fakes, its files in a temporary folder, loaded with chosen workspaces. */
+class UiStoreFixture : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString supportDirectory = root.filePath(QStringLiteral("share"));
+    VirtualTime time;
+    FakeScreenSource screens;
+    FakeSleepWakeSource sleepWake;
+    FakeHotkeyService hotkeys;
+    FakeLoginItem loginItem;
+    FakeWindowServer windowServer{&time};
+    FakeAppLauncher launcher;
+    FakeScriptRunner scripts;
+    RecordingAnalyticsSink analytics;
+    std::unique_ptr<WorkspaceStore> store;
+
+    /** Starts the store with `states` saved beforehand. */
+    void startStore(const std::vector<WorkspaceState>& states = {}) {
+        if (!states.empty()) {
+            const QString folder = QDir(supportDirectory).filePath(QStringLiteral("Pellory"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile file(QDir(folder).filePath(QStringLiteral("states.json")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(WorkspaceJson::encodeStates(states));
+        }
+        store = std::make_unique<WorkspaceStore>(StoreEnvironment{supportDirectory, time, time, screens,
+                                                                  sleepWake, hotkeys, loginItem, windowServer,
+                                                                  launcher, scripts, analytics});
+    }
+
+    QByteArray savedStates() const {
+        QFile file(store->saveFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    /** `count` sample workspaces named "W1" … "W<count>". */
+    static std::vector<WorkspaceState> numbered(int count, int windows = 2) {
+        std::vector<WorkspaceState> states;
+        for (int i = 1; i <= count; ++i)
+            states.push_back(sampleWorkspace(QStringLiteral("W%1").arg(i), windows));
+        return states;
+    }
+};
+
+} // namespace pellory::test
