@@ -1,0 +1,171 @@
+#pragma once
+
+#include "displays/DisplayChangeEvent.h"
+#include "model/WorkspaceState.h"
+#include "store/StatesLoadReport.h"
+#include "store/StoreEnvironment.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <optional>
+#include <vector>
+
+namespace pellory {
+
+/**
+ * The single owner of the application's state: the saved workspaces, the
+ * selection, the settings and the outcome texts of the latest operations.
+ * Main thread only. Every property announces itself through its NOTIFY
+ * signal only when it takes a value different from the one it held.
+ * Operations never return errors; they report through captureError(),
+ * restoreError() and statusMessage().
+ */
+class WorkspaceStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::vector<WorkspaceState> states READ states NOTIFY statesChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedStateID READ selectedStateID WRITE setSelectedStateID NOTIFY
+                   selectedStateIDChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+    Q_PROPERTY(bool isRestoring READ isRestoring NOTIFY isRestoringChanged)
+    Q_PROPERTY(std::optional<QString> captureError READ captureError NOTIFY captureErrorChanged)
+    Q_PROPERTY(std::optional<QString> restoreError READ restoreError NOTIFY restoreErrorChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastMonitorEvent READ lastMonitorEvent NOTIFY lastMonitorEventChanged)
+    Q_PROPERTY(std::optional<DisplayChangeEvent> lastDisplayChange READ lastDisplayChange NOTIFY
+                   lastDisplayChangeChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool automationEnabled READ automationEnabled WRITE setAutomationEnabled NOTIFY
+                   automationEnabledChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+
+public:
+    /** The status text until an operation replaces it. */
+    static QString readyStatusMessage() { return QStringLiteral("Ready to capture your workspace."); }
+
+    /**
+     * Loads states.json and settings.json from "<applicationSupportDirectory>/Pellory",
+     * selects the first workspace and mirrors the login item. Creates no file or
+     * folder unless a loaded value is written back (settings.json always is when it
+     * could be read).
+     */
+    explicit WorkspaceStore(StoreEnvironment environment, QObject* parent = nullptr);
+    ~WorkspaceStore() override;
+
+    /** All saved workspaces, in list order. */
+    const std::vector<WorkspaceState>& states() const { return m_states; }
+    /** The workspace selected in the main window (not persisted). */
+    std::optional<QUuid> selectedStateID() const { return m_selectedStateID; }
+    void setSelectedStateID(std::optional<QUuid> id);
+    /** True only while a capture runs. */
+    bool isCapturing() const { return m_isCapturing; }
+    /** True only while the main-thread part of a manual restore runs. */
+    bool isRestoring() const { return m_isRestoring; }
+    /** The last error of capturing, loading, saving or the login item. */
+    std::optional<QString> captureError() const { return m_captureError; }
+    /** The last error of a restore, manual or automatic. */
+    std::optional<QString> restoreError() const { return m_restoreError; }
+    /** When the last settled display change happened. */
+    std::optional<QDateTime> lastMonitorEvent() const { return m_lastMonitorEvent; }
+    /** The last settled display change. */
+    std::optional<DisplayChangeEvent> lastDisplayChange() const { return m_lastDisplayChange; }
+    /** One line describing the latest outcome. */
+    QString statusMessage() const { return m_statusMessage; }
+    /** The global automation switch. */
+    bool automationEnabled() const { return m_automationEnabled; }
+    /** Stores the value, then always writes settings.json (also when the value did not change). */
+    void setAutomationEnabled(bool enabled);
+    /** Whether the application starts at login. */
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    /**
+     * Stores the value, then always applies it to the login item; a failure sets
+     * captureError to "Failed to update login item: " and the description.
+     */
+    void setLaunchAtLogin(bool enabled);
+
+    /**
+     * Removes every workspace with the id of `state`, moves the selection to the
+     * new first workspace if it pointed at the removed one, and saves.
+     */
+    void deleteState(const WorkspaceState& state);
+    /**
+     * Writes states.json. A failure sets captureError to "Could not save
+     * workspace states."; success leaves captureError alone.
+     */
+    void save();
+    /** Writes settings.json; failures are ignored. */
+    void persistSettings();
+    /** Puts `state` in place of the workspace with its id (for the editor, which saves after). No-op if none.
+     */
+    void replaceState(const WorkspaceState& state);
+
+    /** "<applicationSupportDirectory>/Pellory/states.json". */
+    QString saveFilePath() const { return m_saveFilePath; }
+    /** "<applicationSupportDirectory>/Pellory/settings.json". */
+    QString settingsFilePath() const { return m_settingsFilePath; }
+    /** What start-up found in states.json (the command line reports it). */
+    const StatesLoadReport& statesLoadReport() const { return m_statesLoadReport; }
+
+Q_SIGNALS:
+    void statesChanged();
+    void selectedStateIDChanged();
+    void isCapturingChanged();
+    void isRestoringChanged();
+    void captureErrorChanged();
+    void restoreErrorChanged();
+    void lastMonitorEventChanged();
+    void lastDisplayChangeChanged();
+    void statusMessageChanged();
+    void automationEnabledChanged();
+    void launchAtLoginChanged();
+
+private:
+    /** Stores `value`; announces it through `changed` only when it differs from the old value. */
+    template <typename T> void assign(T& member, T value, void (WorkspaceStore::*changed)()) {
+        if (member == value)
+            return;
+        member = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
+
+    void setStates(std::vector<WorkspaceState> states);
+    void setCapturing(bool capturing);
+    void setRestoring(bool restoring);
+    void setCaptureError(std::optional<QString> error);
+    void setRestoreError(std::optional<QString> error);
+    void setLastMonitorEvent(std::optional<QDateTime> moment);
+    void setLastDisplayChange(std::optional<DisplayChangeEvent> event);
+    void setStatusMessage(QString message);
+
+    // Start-up steps, in the order the constructor runs them.
+    void createOwnedParts();
+    void loadStates();
+    void loadSettings();
+    void normalizeAutomationRules();
+    void mirrorLoginItem();
+    void connectEvents();
+
+    void applyLaunchAtLogin(bool enabled);
+    /** Moves the states.json start-up could not use out of the way; false while it is still in place. */
+    bool setAsideUnusedStates();
+
+    StoreEnvironment m_env;
+    QString m_saveFilePath;
+    QString m_settingsFilePath;
+    StatesLoadReport m_statesLoadReport;
+    bool m_unusedStatesInPlace = false; ///< a states.json start-up could not use, not yet set aside
+
+    std::vector<WorkspaceState> m_states;
+    std::optional<QUuid> m_selectedStateID;
+    bool m_isCapturing = false;
+    bool m_isRestoring = false;
+    std::optional<QString> m_captureError;
+    std::optional<QString> m_restoreError;
+    std::optional<QDateTime> m_lastMonitorEvent;
+    std::optional<DisplayChangeEvent> m_lastDisplayChange;
+    QString m_statusMessage = readyStatusMessage();
+    bool m_automationEnabled = true;
+    bool m_launchAtLogin = false;
+};
+
+} // namespace pellory
