@@ -14,19 +14,19 @@ using Kind = AutomationTriggerKind;
 
 enum class Trigger { connected, disconnected, rearranged, unchanged, wake };
 
-struct RuleSpec {
+struct RuleSetup {
     Kind kind;
     bool enabled;
 };
 
-struct WorkspaceSpec {
-    std::vector<RuleSpec> rules;
+struct WorkspaceSetup {
+    std::vector<RuleSetup> rules;
     std::vector<DisplayDescriptor> saved;
 };
 
 struct EngineCase {
     const char* name;
-    std::vector<WorkspaceSpec> workspaces;
+    std::vector<WorkspaceSetup> workspaces;
     Trigger trigger;
     std::vector<DisplayDescriptor> current;
     std::optional<double> secondsSinceFire = std::nullopt; ///< lastFireDate this long before now
@@ -43,28 +43,28 @@ const DisplayDescriptor side = makeDisplay(3, "Side", 1080, 1920, -1080, 0);
 const std::vector<DisplayDescriptor> one = {laptop};
 const std::vector<DisplayDescriptor> two = {laptop, studio};
 
-constexpr RuleSpec connectOn{Kind::displayConnected, true};
-constexpr RuleSpec connectOff{Kind::displayConnected, false};
-constexpr RuleSpec disconnectOn{Kind::displayDisconnected, true};
-constexpr RuleSpec layoutOn{Kind::matchingDisplayLayout, true};
-constexpr RuleSpec layoutOff{Kind::matchingDisplayLayout, false};
-constexpr RuleSpec wakeOn{Kind::wakeFromSleep, true};
-constexpr RuleSpec wakeOff{Kind::wakeFromSleep, false};
+constexpr RuleSetup connectOn{Kind::displayConnected, true};
+constexpr RuleSetup connectOff{Kind::displayConnected, false};
+constexpr RuleSetup disconnectOn{Kind::displayDisconnected, true};
+constexpr RuleSetup layoutOn{Kind::matchingDisplayLayout, true};
+constexpr RuleSetup layoutOff{Kind::matchingDisplayLayout, false};
+constexpr RuleSetup wakeOn{Kind::wakeFromSleep, true};
+constexpr RuleSetup wakeOff{Kind::wakeFromSleep, false};
 
 QUuid workspaceId(int index) {
     return QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(index, 12, 10, QLatin1Char('0')));
 }
 
-std::vector<WorkspaceState> build(const std::vector<WorkspaceSpec>& specs) {
+std::vector<WorkspaceState> build(const std::vector<WorkspaceSetup>& setups) {
     std::vector<WorkspaceState> workspaces;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < setups.size(); ++i) {
         WorkspaceState workspace;
         workspace.id = workspaceId(static_cast<int>(i));
         workspace.name = QStringLiteral("Workspace %1").arg(i);
-        workspace.displaySignature = makeSignature(specs[i].saved);
-        for (const RuleSpec& spec : specs[i].rules) {
-            AutomationRule rule = AutomationRule::makeDefault(spec.kind);
-            rule.isEnabled = spec.enabled;
+        workspace.displaySignature = makeSignature(setups[i].saved);
+        for (const RuleSetup& setup : setups[i].rules) {
+            AutomationRule rule = AutomationRule::makeDefault(setup.kind);
+            rule.isEnabled = setup.enabled;
             workspace.automationRules.push_back(rule);
         }
         workspaces.push_back(workspace);
