@@ -69,7 +69,9 @@ DisplayMapping buildDisplayMapping(const std::vector<DisplayDescriptor>& saved,
 std::optional<DisplayDescriptor> resolveSavedDisplay(const WindowSnapshot& window, const QRectF& frame,
                                                      const std::vector<DisplayDescriptor>& saved);
 
-/** One window moved onto its paired display (else the primary, else the first). Descriptors in window space.
+/**
+ * One window moved onto its paired display (else the primary, else the first);
+ * unchanged with no current displays. Descriptors in window space.
  */
 WindowSnapshot remapWindow(const WindowSnapshot& window, const DisplayMapping& mapping,
                            const std::vector<DisplayDescriptor>& saved,
