@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <optional>
+
+/** Reading Firefox's session store (the JSON inside recovery.jsonlz4). */
+namespace pellory::FirefoxSession {
+
+/**
+ * One URL per open window, in the store's window order: the current history
+ * entry of the window's selected tab. Windows without a readable entry are
+ * skipped. nullopt when the text is not a session store.
+ */
+std::optional<QStringList> selectedTabURLs(const QByteArray& json);
+
+/** selectedTabURLs() of a mozLz4 file's contents; nullopt when it does not decode. */
+std::optional<QStringList> selectedTabURLsFromFile(const QByteArray& mozLz4File);
+
+} // namespace pellory::FirefoxSession
