@@ -157,9 +157,12 @@ X11HotkeyService::X11HotkeyService() : d(std::make_unique<Private>()) {
     }
     d->connection = x11->connection();
     int screenNumber = 0;
+    int displayNumber = 0;
+    char* host = nullptr;
     const QByteArray display = qgetenv("DISPLAY");
-    if (!xcb_parse_display(display.constData(), nullptr, nullptr, &screenNumber))
+    if (!xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber))
         screenNumber = 0;
+    std::free(host);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
     for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
