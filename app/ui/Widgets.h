@@ -14,7 +14,7 @@ namespace pellory {
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 /** Recolours a label made by makeLabel(). */
 void setLabelColor(QLabel* label, const QColor& color);
-/** Removes and deletes every item (and its widgets) of `layout`. */
+/** Removes every item of `layout`; its widgets are detached at once and deleted later. */
 void clearLayout(QLayout* layout);
 
 } // namespace pellory
