@@ -1,6 +1,7 @@
 #include "platform/qt/QtScreenSource.h"
 
 #include "platform/qt/ScreenLayout.h"
+#include "platform/x11/X11MonitorReader.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,11 +20,44 @@ QRect nativeGeometry(const QScreen& screen) {
                                            int(std::lround(geometry.height() * ratio))));
 }
 
+RawScreen fromQt(const QScreen& screen) {
+    RawScreen entry;
+    entry.outputName = screen.name();
+    entry.manufacturer = screen.manufacturer();
+    entry.model = screen.model();
+    entry.serialNumber = screen.serialNumber();
+    entry.nativeGeometry = nativeGeometry(screen);
+    entry.devicePixelRatio = screen.devicePixelRatio();
+    entry.isPrimary = &screen == QGuiApplication::primaryScreen();
+    return entry;
+}
+
+// The server's geometry and primary flag, completed with what Qt read from the monitor's EDID.
+RawScreen fromMonitor(const X11Monitor& monitor) {
+    RawScreen entry;
+    entry.outputName = monitor.name;
+    entry.nativeGeometry = monitor.geometry;
+    entry.isPrimary = monitor.isPrimary;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    entry.devicePixelRatio = primary ? primary->devicePixelRatio() : 1.0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == monitor.name) {
+            entry.manufacturer = screen->manufacturer();
+            entry.model = screen->model();
+            entry.serialNumber = screen->serialNumber();
+            entry.devicePixelRatio = screen->devicePixelRatio();
+        }
+    }
+    return entry;
+}
+
 } // namespace
 
-QtScreenSource::QtScreenSource() : m_context(std::make_unique<QObject>()) {
+QtScreenSource::QtScreenSource()
+    : m_context(std::make_unique<QObject>()), m_monitors(std::make_unique<X11MonitorReader>()) {
     if (!qGuiApp)
         return;
+    m_monitors->setChangeHandler([this] { notify(); });
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, m_context.get(), [this](QScreen* screen) {
         watchScreen(screen);
         notify();
@@ -34,7 +68,9 @@ QtScreenSource::QtScreenSource() : m_context(std::make_unique<QObject>()) {
         watchScreen(screen);
 }
 
-QtScreenSource::~QtScreenSource() = default;
+QtScreenSource::~QtScreenSource() {
+    m_monitors->setChangeHandler({});
+}
 
 void QtScreenSource::watchScreen(QScreen* screen) {
     QObject::connect(screen, &QScreen::geometryChanged, m_context.get(), [this] { notify(); });
@@ -51,18 +87,13 @@ void QtScreenSource::notify() {
 std::vector<ScreenInfo> QtScreenSource::screens() {
     if (!qGuiApp)
         return {};
-    const QScreen* primary = QGuiApplication::primaryScreen();
     std::vector<RawScreen> raw;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        RawScreen entry;
-        entry.outputName = screen->name();
-        entry.manufacturer = screen->manufacturer();
-        entry.model = screen->model();
-        entry.serialNumber = screen->serialNumber();
-        entry.nativeGeometry = nativeGeometry(*screen);
-        entry.devicePixelRatio = screen->devicePixelRatio();
-        entry.isPrimary = screen == primary;
-        raw.push_back(std::move(entry));
+    if (const auto monitors = m_monitors->monitors(); monitors && !monitors->empty()) {
+        for (const X11Monitor& monitor : *monitors)
+            raw.push_back(fromMonitor(monitor));
+    } else {
+        for (const QScreen* screen : QGuiApplication::screens())
+            raw.push_back(fromQt(*screen));
     }
     return ScreenLayout::describe(std::move(raw));
 }

@@ -9,10 +9,13 @@ class QScreen;
 
 namespace pellory {
 
+class X11MonitorReader;
+
 /**
- * Screens as QGuiApplication reports them (RandR outputs and user-defined
- * monitors), in root pixels. Needs a QGuiApplication; without one it reports
- * no screens and no changes.
+ * The connected screens in root pixels: the X server's RandR monitors (outputs
+ * and user-defined monitors) with the EDID identity and scale Qt knows for
+ * them, else QGuiApplication's screens alone. Needs a QGuiApplication; without
+ * one it reports no screens and no changes.
  */
 class QtScreenSource : public ScreenSource {
 public:
@@ -29,6 +32,7 @@ private:
     void notify();
 
     std::unique_ptr<QObject> m_context; ///< owns every connection; gone with us
+    std::unique_ptr<X11MonitorReader> m_monitors;
     std::function<void()> m_handler;
 };
 

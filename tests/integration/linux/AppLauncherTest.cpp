@@ -75,6 +75,10 @@ struct InstalledCase {
     bool installed;
 };
 
+void PrintTo(const InstalledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AppLauncherInstalled : public AppLauncher, public ::testing::WithParamInterface<InstalledCase> {};
 
 TEST_P(AppLauncherInstalled, FindsDesktopEntriesById) {

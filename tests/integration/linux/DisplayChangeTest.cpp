@@ -37,6 +37,11 @@ struct DisplayCase {
     std::vector<Expected> current; ///< the layout afterwards, in reported order
 };
 
+// Keeps the test names that ctest lists readable.
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DisplayChanges : public ::testing::TestWithParam<DisplayCase> {
 protected:
     void SetUp() override {
