@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/AnalyticsSink.h"
+#include "platform/AppLauncher.h"
+#include "platform/HotkeyService.h"
+#include "platform/ScreenSource.h"
+#include "platform/ScriptRunner.h"
+#include "platform/SleepWakeSource.h"
+#include "platform/WindowServer.h"
+
+namespace pellory {
+
+/**
+ * Platform parts that do nothing, for commands that only read and write the
+ * store's files: no X connection, no key grab, no bus. Each answers the
+ * documented empty result of its interface.
+ */
+struct InertPlatform {
+    struct Screens : ScreenSource {
+        std::vector<ScreenInfo> screens() override { return {}; }
+        void setChangeHandler(std::function<void()>) override {}
+    };
+    struct SleepWake : SleepWakeSource {
+        void setWakeHandler(std::function<void()>) override {}
+    };
+    struct Hotkeys : HotkeyService {
+        bool installHandler(std::function<void(quint32)>) override { return false; }
+        void removeHandler() override {}
+        std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
+        void unregisterHotkey(HotkeyHandle) override {}
+    };
+    struct Windows : WindowServer {
+        bool isTrusted(bool) override { return false; }
+        std::vector<RunningApplication> runningApplications() override { return {}; }
+        std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+        std::vector<WindowListEntry> onScreenWindows() override { return {}; }
+        std::optional<std::vector<WindowId>> applicationWindows(ProcessId) override { return std::nullopt; }
+        bool isTerminated(ProcessId) override { return true; }
+        std::optional<QRectF> windowFrame(WindowId) override { return std::nullopt; }
+        void setWindowPosition(WindowId, QPointF) override {}
+        void setWindowSize(WindowId, QSizeF) override {}
+        void raiseWindow(WindowId) override {}
+        void activateApplication(ProcessId) override {}
+        void warpPointer(QPointF) override {}
+        void hideOtherApplications() override {}
+        void terminateApplication(ProcessId) override {}
+    };
+    struct Launcher : AppLauncher {
+        bool isInstalled(const QString&) override { return false; }
+        bool openApplication(const QString&, bool) override { return false; }
+        bool openURLs(const QStringList&, const QString&) override { return false; }
+        bool openURL(const QString&) override { return false; }
+    };
+    struct Scripts : ScriptRunner {
+        std::optional<QString> run(const QString&) override { return std::nullopt; }
+    };
+    struct Analytics : AnalyticsSink {
+        void send(const QString&, const QMap<QString, QString>&) override {}
+    };
+
+    Screens screens;
+    SleepWake sleepWake;
+    Hotkeys hotkeys;
+    Windows windows;
+    Launcher launcher;
+    Scripts scripts;
+    Analytics analytics;
+};
+
+} // namespace pellory

@@ -1,0 +1,84 @@
+#include "app/ListCommand.h"
+
+#include "model/WorkspaceJson.h"
+
+#include <ostream>
+
+namespace pellory {
+
+namespace {
+
+QString plural(qsizetype count, const QString& noun) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// A name is typed by the user and may hold line breaks or escape sequences;
+// one line per workspace must stay one line on any terminal.
+QString printable(const QString& name) {
+    QString line = name;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+} // namespace
+
+QString describeLoadFailure(const WorkspaceStore& store) {
+    const StatesLoadReport& report = store.statesLoadReport();
+    switch (report.outcome) {
+    case StatesLoadReport::Outcome::missing:
+    case StatesLoadReport::Outcome::loaded:
+        return {};
+    case StatesLoadReport::Outcome::unreadable:
+        return QStringLiteral("Could not read %1: %2\n").arg(store.saveFilePath(), report.detail);
+    case StatesLoadReport::Outcome::undecodable:
+        break;
+    }
+    QString text = store.captureError().value_or(QStringLiteral("Could not read saved states.")) +
+                   QStringLiteral("\n%1: %2\n").arg(store.saveFilePath(), report.detail);
+    if (report.movedAsidePath.isEmpty())
+        text += QStringLiteral(
+            "The file could not be moved aside; it is left in place and will not be overwritten.\n");
+    else
+        text += QStringLiteral("The file was moved to %1.\n").arg(report.movedAsidePath);
+    return text;
+}
+
+CommandSpec listCommand(StoreOpener openStore) {
+    CommandSpec command;
+    command.name = QStringLiteral("list");
+    command.syntax = QStringLiteral("[--json]");
+    command.summary =
+        QStringLiteral("List the saved workspaces in order, or print them as stored with --json.");
+    command.flags = {QStringLiteral("--json")};
+    command.run = [openStore = std::move(openStore)](const CommandInvocation& invocation,
+                                                     CommandOutput& output) {
+        const std::unique_ptr<WorkspaceStore> store = openStore();
+        const QString failure = describeLoadFailure(*store);
+        if (!failure.isEmpty()) {
+            output.err << failure.toStdString();
+            return CommandLine::failure;
+        }
+        if (invocation.has(QStringLiteral("--json"))) {
+            const QByteArray bytes = WorkspaceJson::encodeStates(store->states());
+            output.out.write(bytes.constData(), bytes.size());
+            return CommandLine::success;
+        }
+        int position = 1;
+        for (const WorkspaceState& state : store->states()) {
+            const QString line =
+                QStringLiteral("%1. %2 — %3, %4\n")
+                    .arg(position++)
+                    .arg(printable(state.name), plural(state.appCount(), QStringLiteral("app")),
+                         plural(static_cast<qsizetype>(state.windows.size()), QStringLiteral("window")));
+            output.out << line.toStdString();
+        }
+        return CommandLine::success;
+    };
+    return command;
+}
+
+} // namespace pellory

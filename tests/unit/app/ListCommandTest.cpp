@@ -1,0 +1,118 @@
+#include "app/ListCommand.h"
+
+#include "model/WorkspaceJson.h"
+#include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeHotkeyService.h"
+#include "tests/fakes/FakeLoginItem.h"
+#include "tests/fakes/FakeScreenSource.h"
+#include "tests/fakes/FakeScriptRunner.h"
+#include "tests/fakes/FakeSleepWakeSource.h"
+#include "tests/fakes/FakeWindowServer.h"
+#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/SampleWorkspaces.h"
+#include "tests/fakes/VirtualTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace pellory::test {
+namespace {
+
+class ListCommandTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    VirtualTime time;
+    FakeScreenSource screens;
+    FakeSleepWakeSource sleepWake;
+    FakeHotkeyService hotkeys;
+    FakeLoginItem loginItem;
+    FakeWindowServer windowServer{&time};
+    FakeAppLauncher launcher;
+    FakeScriptRunner scripts;
+    RecordingAnalyticsSink analytics;
+    std::ostringstream out, err;
+
+    int run(const QStringList& arguments) {
+        CommandLine commandLine("pellory", "0");
+        commandLine.addCommand(listCommand([this] {
+            return std::make_unique<WorkspaceStore>(
+                StoreEnvironment{root.path(), time, time, screens, sleepWake, hotkeys, loginItem,
+                                 windowServer, launcher, scripts, analytics});
+        }));
+        return commandLine.run(arguments, out, err);
+    }
+
+    QString statesPath() const { return root.filePath("Pellory/states.json"); }
+
+    void writeStates(const QByteArray& bytes) {
+        ASSERT_TRUE(QDir(root.path()).mkpath("Pellory"));
+        QFile file(statesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+TEST_F(ListCommandTest, PrintsOneLinePerWorkspaceInListOrder) {
+    WorkspaceState desk = sampleWorkspace("Desk", 3);
+    WorkspaceState couch = sampleWorkspace("Couch\nwith a line break", 1);
+    couch.launches.resize(1);
+    writeStates(WorkspaceJson::encodeStates({desk, couch}));
+
+    EXPECT_EQ(run({"list"}), 0);
+    EXPECT_EQ(out.str(), "1. Desk — 2 apps, 3 windows\n"
+                         "2. Couch with a line break — 1 app, 1 window\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(ListCommandTest, NoFileListsNothing) {
+    EXPECT_EQ(run({"list"}), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ListCommandTest, JsonIsExactlyWhatSaveWrites) {
+    const WorkspaceState old = sampleWorkspace("Old");
+    // Written by hand, compactly: the output is the store's own form, not these bytes.
+    const QByteArray compact =
+        QJsonDocument::fromJson(WorkspaceJson::encodeStates({old, sampleWorkspace("New")}))
+            .toJson(QJsonDocument::Compact);
+    writeStates(compact);
+
+    EXPECT_EQ(run({"list", "--json"}), 0);
+    EXPECT_EQ(out.str(), WorkspaceJson::encodeStates({old, sampleWorkspace("New")}).toStdString());
+}
+
+TEST_F(ListCommandTest, JsonOfNoWorkspacesIsAnEmptyArray) {
+    EXPECT_EQ(run({"list", "--json"}), 0);
+    EXPECT_EQ(out.str(), WorkspaceJson::encodeStates({}).toStdString());
+}
+
+TEST_F(ListCommandTest, UndecodableFileFailsAndSaysWhereItWent) {
+    writeStates("[{\"name\": 5}]");
+    EXPECT_EQ(run({"list"}), 1);
+    EXPECT_EQ(out.str(), "");
+    const QString aside = root.filePath("Pellory/states.json.corrupt-20240501T093000Z");
+    EXPECT_NE(err.str().find("Could not read saved states."), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(aside.toStdString()), std::string::npos) << err.str();
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(statesPath()));
+}
+
+TEST_F(ListCommandTest, UnreadableFileFails) {
+    ASSERT_TRUE(QDir().mkpath(statesPath()));
+    EXPECT_EQ(run({"list", "--json"}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("Could not read " + statesPath().toStdString()), std::string::npos) << err.str();
+}
+
+TEST_F(ListCommandTest, ExtraArgumentIsAUsageError) {
+    EXPECT_EQ(run({"list", "Desk"}), CommandLine::usageError);
+    EXPECT_EQ(out.str(), "");
+}
+
+} // namespace
+} // namespace pellory::test
