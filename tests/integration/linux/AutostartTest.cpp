@@ -14,7 +14,9 @@ namespace {
 TEST(Autostart, EntryStartsTheProgramAndDisablingRemovesIt) {
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     ASSERT_FALSE(configHome.isEmpty()) << "run through run-on-desktop.sh";
-    const QString folder = QDir::homePath() + QStringLiteral("/odd \"dir\" $HOME `x` 100%/bin");
+    // No '%': GLib checks the program's existence before it undoes the %% escape, so it would refuse such
+    // an entry (other desktops read it as written); the escape itself is covered by the unit tests.
+    const QString folder = QDir::homePath() + QStringLiteral("/odd \"dir\" $HOME `x` \\ 'q'/bin");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = folder + QStringLiteral("/pellory client");
     ASSERT_TRUE(QFile::link(testClientPath(), program));

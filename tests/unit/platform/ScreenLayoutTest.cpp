@@ -21,6 +21,11 @@ struct FrameCase {
     std::vector<QRectF> expectedFrames; ///< display convention: primary's lower-left at 0,0, y up
 };
 
+// Keeps the test names that ctest lists readable.
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScreenLayoutFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(ScreenLayoutFrames, OrdersAndConvertsFrames) {

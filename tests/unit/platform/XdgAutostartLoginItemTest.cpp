@@ -106,6 +106,11 @@ struct ExecCase {
     const char* program;
 };
 
+// Keeps the test names that ctest lists readable.
+void PrintTo(const ExecCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class XdgAutostartExec : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(XdgAutostartExec, EntryRunsExactlyTheProgramPath) {
