@@ -104,10 +104,11 @@ TEST_F(AppLauncher, LaunchesOnceThenActivatesTheRunningInstance) {
     const QString alphaWindow = alphaWindows.front();
 
     // The launched program writes to /dev/null, not into our output.
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(alpha->pid)).symLinkTarget(),
-              QStringLiteral("/dev/null"));
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/2").arg(alpha->pid)).symLinkTarget(),
-              QStringLiteral("/dev/null"));
+    for (const int fd : {1, 2}) {
+        const QString target =
+            QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(alpha->pid).arg(fd)).symLinkTarget();
+        EXPECT_EQ(target.toStdString(), "/dev/null") << "descriptor " << fd;
+    }
 
     // Another app comes to the front and alpha is minimised.
     ASSERT_TRUE(launcher.openApplication(QStringLiteral("pellory-test-beta"), false));
@@ -120,7 +121,8 @@ TEST_F(AppLauncher, LaunchesOnceThenActivatesTheRunningInstance) {
     EXPECT_TRUE(spinUntil([&] { return !isMinimised(alphaWindow) && activeWindow() == alphaWindow; }))
         << "the running instance was not brought back";
     spinFor(1000ms);
-    EXPECT_EQ(windowsOfClass(QStringLiteral("PelloryAlpha")), QStringList{alphaWindow})
+    EXPECT_EQ(windowsOfClass(QStringLiteral("PelloryAlpha")).join(u' ').toStdString(),
+              alphaWindow.toStdString())
         << "a second copy started";
 }
 
