@@ -337,6 +337,7 @@ void MenuBarPanel::showEvent(QShowEvent* event) {
 void MenuBarPanel::hideEvent(QHideEvent* event) {
     removeKeyMonitor();
     QWidget::hideEvent(event);
+    Q_EMIT hidden();
 }
 
 void MenuBarPanel::popUp(const QRect& anchor) {

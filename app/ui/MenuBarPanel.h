@@ -63,6 +63,8 @@ Q_SIGNALS:
     void restoreRequested(const pellory::WorkspaceState& state, pellory::RestoreBehavior behavior);
     void settingsRequested();
     void quitRequested();
+    /** The panel closed (also when a click outside closed it). */
+    void hidden();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "observers/AutomationPermissionState.h"
+#include "platform/PlatformProfile.h"
+
+#include <QString>
+#include <vector>
+
+namespace pellory {
+
+class PermissionMonitor;
+
+/** What the permission checklist shows, derived from the monitor's states. */
+namespace PermissionRows {
+
+enum class Action { refresh, requestAccessibility, requestAutomation, openAutomationSettings };
+
+struct Row {
+    QString title;
+    QString subtitle;
+    bool isGranted = false;
+    QString statusLabel;
+    QString actionTitle;
+    Action action = Action::refresh;
+    QString bundleIdentifier; ///< the browser a requestAutomation asks for
+    bool operator==(const Row&) const = default;
+};
+
+struct Browser {
+    PermissionBrowser row;
+    QString bundleIdentifier; ///< the identifier the row stands for now
+    AutomationPermissionState state;
+};
+
+/**
+ * The checklist: window control first, then one row per browser. The first browser row is
+ * always listed; later ones only when their browser is installed.
+ */
+std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers);
+
+/** Window control is available and every browser is granted or not installed. */
+bool allGranted(bool accessibilityTrusted, const std::vector<Browser>& browsers);
+
+/** The monitor's current states, in its row order. */
+std::vector<Browser> browsersOf(const PermissionMonitor& monitor);
+
+/** Runs `row`'s action on the monitor. */
+void perform(const Row& row, PermissionMonitor& monitor);
+
+} // namespace PermissionRows
+
+} // namespace pellory

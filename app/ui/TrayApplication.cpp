@@ -1,0 +1,116 @@
+#include "app/ui/TrayApplication.h"
+
+#include "app/ui/IconProvider.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MenuBarPanel.h"
+#include "app/ui/StoreRequests.h"
+#include "store/WorkspaceStore.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace pellory {
+
+namespace {
+
+// A click on the tray icon while the panel is open first closes the panel (a click outside a
+// popup), then arrives as an activation; within this time it must not open the panel again.
+constexpr qint64 reopenGuardMs = 300;
+
+} // namespace
+
+TrayApplication::TrayApplication(ViewContext context, QObject* parent)
+    : QObject(parent), m_context(context), m_panel(new MenuBarPanel(context.store)) {
+    connectRequests(m_panel);
+    connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
+    connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+}
+
+TrayApplication::~TrayApplication() {
+    delete m_trayMenu;
+    delete m_panel;
+    delete m_mainWindow.data();
+}
+
+void TrayApplication::connectRequests(QObject* view) {
+    WorkspaceStore& store = m_context.store;
+    auto capture = [&store](const QString& name, const QString& icon, const QString& accentHex,
+                            const QString& notes) {
+        StoreRequests::capture(store, name, icon, accentHex, notes);
+    };
+    auto restore = [&store](const WorkspaceState& state, RestoreBehavior behavior) {
+        StoreRequests::restore(store, state, behavior);
+    };
+    if (auto* panel = qobject_cast<MenuBarPanel*>(view)) {
+        connect(panel, &MenuBarPanel::captureRequested, this, capture);
+        connect(panel, &MenuBarPanel::restoreRequested, this, restore);
+    } else if (auto* window = qobject_cast<MainWindow*>(view)) {
+        connect(window, &MainWindow::captureRequested, this, capture);
+        connect(window, &MainWindow::restoreRequested, this, restore);
+        connect(window, &MainWindow::automationRuleToggled, this,
+                [&store](const QUuid& id, AutomationTriggerKind kind, bool isEnabled) {
+                    StoreRequests::setAutomationRule(store, id, kind, isEnabled);
+                });
+        connect(window, &MainWindow::automationBehaviorChosen, this,
+                [&store](const QUuid& id, AutomationTriggerKind kind, RestoreBehavior behavior) {
+                    StoreRequests::setAutomationBehavior(store, id, kind, behavior);
+                });
+    }
+}
+
+void TrayApplication::start() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Nothing else would let the user reach the application: the window is the application.
+        QApplication::setQuitOnLastWindowClosed(true);
+        openMainWindow();
+        return;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_tray =
+        new QSystemTrayIcon(IconProvider::icon(QStringLiteral("rectangle.3.group.bubble"), Qt::white), this);
+    m_tray->setToolTip(QStringLiteral("Pellory"));
+    m_trayMenu = new QMenu;
+    QMenu* menu = m_trayMenu;
+    connect(menu->addAction(QStringLiteral("Settings")), &QAction::triggered, this,
+            &TrayApplication::openMainWindow);
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            togglePanel();
+    });
+    m_tray->show();
+}
+
+MainWindow* TrayApplication::mainWindow() {
+    if (!m_mainWindow) {
+        m_mainWindow = new MainWindow(m_context);
+        connectRequests(m_mainWindow);
+    }
+    return m_mainWindow;
+}
+
+void TrayApplication::openMainWindow() {
+    MainWindow* window = mainWindow();
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TrayApplication::togglePanel() {
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    if (m_sincePanelHid.isValid() && m_sincePanelHid.elapsed() < reopenGuardMs)
+        return;
+    m_panel->popUp(m_tray ? m_tray->geometry() : QRect());
+}
+
+} // namespace pellory

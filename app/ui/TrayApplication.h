@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ui/ViewContext.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace pellory {
+
+class MainWindow;
+class MenuBarPanel;
+
+/**
+ * The interface of the running application: a tray icon titled "Pellory" whose click opens and
+ * closes the panel beside it, and the single main window, opened (or brought forward) by the
+ * panel's "Settings". Without a system tray the main window opens at start and closing it quits.
+ * Connects the views' requests to the store.
+ */
+class TrayApplication : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayApplication(ViewContext context, QObject* parent = nullptr);
+    ~TrayApplication() override;
+
+    /** Shows the tray icon, or the main window when there is no tray. */
+    void start();
+
+    bool hasTrayIcon() const { return m_tray != nullptr; }
+    MenuBarPanel* panel() const { return m_panel; }
+    /** The main window, created on first use; there is never more than one. */
+    MainWindow* mainWindow();
+    /** Opens the main window or brings it forward. */
+    void openMainWindow();
+    /** Opens the panel when closed and closes it when open. */
+    void togglePanel();
+
+private:
+    void connectRequests(QObject* view);
+
+    ViewContext m_context;
+    MenuBarPanel* m_panel;
+    QPointer<MainWindow> m_mainWindow;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QElapsedTimer m_sincePanelHid;
+};
+
+} // namespace pellory
