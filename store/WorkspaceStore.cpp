@@ -1,10 +1,18 @@
 #include "store/WorkspaceStore.h"
 
+#include "automation/AutomationEngine.h"
+#include "automation/GlobalHotkeyManager.h"
 #include "model/WorkspaceJson.h"
+#include "observers/MonitorObserver.h"
+#include "observers/PermissionMonitor.h"
+#include "observers/SleepWakeObserver.h"
 #include "store/PrivateFiles.h"
+#include "workspace/WorkspaceRestoreService.h"
+#include "workspace/WorkspaceSnapshotService.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
 
 namespace pellory {
@@ -22,7 +30,7 @@ QString couldNotSaveStates() {
 } // namespace
 
 WorkspaceStore::WorkspaceStore(StoreEnvironment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)) {
+    : QObject(parent), m_env(std::move(environment)), m_analytics(m_env.analyticsSink) {
     createOwnedParts();
     const QString folder = QDir(m_env.applicationSupportDirectory).filePath(QStringLiteral("Pellory"));
     m_saveFilePath = QDir(folder).filePath(QStringLiteral("states.json"));
@@ -36,13 +44,31 @@ WorkspaceStore::WorkspaceStore(StoreEnvironment environment, QObject* parent)
     connectEvents();
 }
 
-WorkspaceStore::~WorkspaceStore() = default;
+WorkspaceStore::~WorkspaceStore() {
+    // The grabs are the platform's, not ours: release them before anything else goes.
+    m_hotkeyManager->unregisterHotkeys();
+    m_hotkeyManager->onTrigger = nullptr;
+    m_monitorObserver->onDisplaysChanged = nullptr;
+    m_sleepWakeObserver->onDidWake = nullptr;
+}
 
 // --- Start-up ------------------------------------------------------------
 
 void WorkspaceStore::createOwnedParts() {
-    // The permission monitor, the snapshot and restore services, the display and
-    // wake observers and the automation engine are created here, in that order.
+    StoreEnvironment& env = m_env;
+    m_permissionMonitor =
+        std::make_unique<PermissionMonitor>(env.windowServer, env.browserAccessProbe, env.appLauncher,
+                                            env.scriptRunner, env.scheduler, env.profile);
+    m_snapshotService = std::make_unique<WorkspaceSnapshotService>(env.windowServer, env.screenSource,
+                                                                   env.scriptRunner, env.clock, env.profile);
+    m_restoreService =
+        std::make_unique<WorkspaceRestoreService>(env.windowServer, env.appLauncher, env.scriptRunner,
+                                                  env.scheduler, env.clock, env.screenSource, env.profile);
+    m_monitorObserver = std::make_unique<MonitorObserver>(env.screenSource, env.scheduler, env.clock);
+    m_sleepWakeObserver = std::make_unique<SleepWakeObserver>(env.sleepWakeSource, env.scheduler);
+    m_automationEngine = std::make_unique<AutomationEngine>(env.clock, automationCooldown);
+    m_hotkeyManager =
+        std::make_unique<GlobalHotkeyManager>(env.hotkeyService, env.scheduler, env.diagnostics);
 }
 
 void WorkspaceStore::loadStates() {
@@ -85,7 +111,30 @@ void WorkspaceStore::loadSettings() {
 }
 
 void WorkspaceStore::normalizeAutomationRules() {
-    // Gives every workspace one rule per trigger kind, saving once if any was added.
+    if (m_states.empty())
+        return;
+    std::vector<WorkspaceState> states = m_states;
+    bool changed = false;
+    for (WorkspaceState& state : states) {
+        if (state.automationRules.empty()) {
+            state.automationRules = AutomationRule::defaults();
+            changed = true;
+            continue;
+        }
+        // Duplicates of a kind stay as they are: only missing kinds are added, in case order.
+        for (AutomationTriggerKind kind : allAutomationTriggerKinds) {
+            const bool present = std::any_of(state.automationRules.begin(), state.automationRules.end(),
+                                             [&](const AutomationRule& rule) { return rule.kind == kind; });
+            if (!present) {
+                state.automationRules.push_back(AutomationRule::makeDefault(kind));
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    setStates(std::move(states));
+    save();
 }
 
 void WorkspaceStore::mirrorLoginItem() {
@@ -95,8 +144,22 @@ void WorkspaceStore::mirrorLoginItem() {
 }
 
 void WorkspaceStore::connectEvents() {
-    // The display observer, the wake observer and the hotkey manager are
-    // connected to the store here, and the hotkeys registered.
+    // The observers and the manager are ours, but the manager defers its calls
+    // to the main loop: every callback checks that the store still exists.
+    const QPointer<WorkspaceStore> self(this);
+    m_monitorObserver->onDisplaysChanged = [self](const DisplayChangeEvent& event) {
+        if (self)
+            self->handleDisplayChange(event);
+    };
+    m_sleepWakeObserver->onDidWake = [self] {
+        if (self)
+            self->handleWakeFromSleep();
+    };
+    m_hotkeyManager->onTrigger = [self](int number) {
+        if (self)
+            self->handleHotkey(number);
+    };
+    m_hotkeyManager->registerHotkeys();
 }
 
 // --- Properties ----------------------------------------------------------
@@ -184,6 +247,14 @@ void WorkspaceStore::save() {
 void WorkspaceStore::persistSettings() {
     PrivateFiles::writeAtomically(m_settingsFilePath,
                                   WorkspaceJson::encodeSettings(AppSettings{m_automationEnabled}));
+}
+
+std::optional<std::size_t> WorkspaceStore::indexOf(const QUuid& id) const {
+    const auto found = std::find_if(m_states.begin(), m_states.end(),
+                                    [&](const WorkspaceState& state) { return state.id == id; });
+    if (found == m_states.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - m_states.begin());
 }
 
 void WorkspaceStore::applyLaunchAtLogin(bool enabled) {

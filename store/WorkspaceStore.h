@@ -1,7 +1,11 @@
 #pragma once
 
+#include "automation/AutomationFireRequest.h"
 #include "displays/DisplayChangeEvent.h"
+#include "model/AutomationRule.h"
+#include "model/RestoreBehavior.h"
 #include "model/WorkspaceState.h"
+#include "store/AnalyticsClient.h"
 #include "store/StatesLoadReport.h"
 #include "store/StoreEnvironment.h"
 
@@ -9,10 +13,19 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellory {
+
+class AutomationEngine;
+class GlobalHotkeyManager;
+class MonitorObserver;
+class PermissionMonitor;
+class SleepWakeObserver;
+class WorkspaceRestoreService;
+class WorkspaceSnapshotService;
 
 /**
  * The single owner of the application's state: the saved workspaces, the
@@ -43,13 +56,19 @@ public:
     /** The status text until an operation replaces it. */
     static QString readyStatusMessage() { return QStringLiteral("Ready to capture your workspace."); }
 
+    /** The cooldown of automatic restores, in seconds. */
+    static constexpr double automationCooldown = 4.0;
+
     /**
-     * Loads states.json and settings.json from "<applicationSupportDirectory>/Pellory",
-     * selects the first workspace and mirrors the login item. Creates no file or
-     * folder unless a loaded value is written back (settings.json always is when it
-     * could be read).
+     * Creates the owned parts, loads states.json and settings.json from
+     * "<applicationSupportDirectory>/Pellory", gives every workspace one rule per
+     * trigger kind, selects the first workspace, mirrors the login item, connects
+     * the display and wake observers and registers the global hotkeys. Creates no
+     * file or folder unless a loaded value is written back (settings.json always
+     * is when it could be read; states.json when a rule had to be added).
      */
     explicit WorkspaceStore(StoreEnvironment environment, QObject* parent = nullptr);
+    /** Releases the global hotkeys. Delayed window work of earlier restores may still be running. */
     ~WorkspaceStore() override;
 
     /** All saved workspaces, in list order. */
@@ -99,6 +118,39 @@ public:
      */
     void replaceState(const WorkspaceState& state);
 
+    /**
+     * Captures the desktop as a workspace. A workspace whose name matches without
+     * regard to case is updated in place (keeping its id, creation time, shortcut
+     * number and rules); otherwise the new one goes to the front with the smallest
+     * free shortcut number and the default rules. Either way it is selected and
+     * saved. Failure: captureError and "Capture failed.".
+     */
+    void captureState(const QString& name, const QString& icon, const QString& accentHex,
+                      const QString& notes);
+    /**
+     * Restores a workspace by hand: "Restored NAME." on success, else restoreError
+     * and "Restore failed.". Returns once the window placement is scheduled.
+     */
+    void restore(const WorkspaceState& state, RestoreBehavior behavior);
+
+    /** The workspace's first rule of `kind`, or a new disabled default rule (not added to it). */
+    AutomationRule automationRule(const WorkspaceState& state, AutomationTriggerKind kind) const;
+    /**
+     * Arms or disarms a trigger of the workspace with this id and saves. Arming a
+     * display trigger disarms it on every other workspace. No-op for an unknown id.
+     */
+    void setAutomationRule(const QUuid& workspaceID, AutomationTriggerKind kind, bool isEnabled);
+    /** Changes a trigger's restore behaviour and saves. No-op for an unknown id. */
+    void setAutomationBehavior(const QUuid& workspaceID, AutomationTriggerKind kind,
+                               RestoreBehavior behavior);
+
+    /** Browser and window-control permissions, re-read after each capture. */
+    PermissionMonitor& permissionMonitor() const { return *m_permissionMonitor; }
+    /** The restore service (to learn when a restore's delayed window work is done). */
+    const WorkspaceRestoreService& restoreService() const { return *m_restoreService; }
+    /** The engine's memory of the last automatic restore. */
+    const AutomationEngine& automationEngine() const { return *m_automationEngine; }
+
     /** "<applicationSupportDirectory>/Pellory/states.json". */
     QString saveFilePath() const { return m_saveFilePath; }
     /** "<applicationSupportDirectory>/Pellory/settings.json". */
@@ -145,11 +197,28 @@ private:
     void mirrorLoginItem();
     void connectEvents();
 
+    // Events (called on the main thread through callbacks that hold the store weakly).
+    void handleDisplayChange(const DisplayChangeEvent& event);
+    void handleWakeFromSleep();
+    void handleHotkey(int number);
+    void fireAutomation(const AutomationFireRequest& request, const WorkspaceState& state);
+
+    /** The position of the workspace with this id; nullopt when there is none. */
+    std::optional<std::size_t> indexOf(const QUuid& id) const;
     void applyLaunchAtLogin(bool enabled);
     /** Moves the states.json start-up could not use out of the way; false while it is still in place. */
     bool setAsideUnusedStates();
 
     StoreEnvironment m_env;
+    AnalyticsClient m_analytics;
+    // Created in this order; released in the reverse one.
+    std::unique_ptr<PermissionMonitor> m_permissionMonitor;
+    std::unique_ptr<WorkspaceSnapshotService> m_snapshotService;
+    std::unique_ptr<WorkspaceRestoreService> m_restoreService;
+    std::unique_ptr<MonitorObserver> m_monitorObserver;
+    std::unique_ptr<SleepWakeObserver> m_sleepWakeObserver;
+    std::unique_ptr<AutomationEngine> m_automationEngine;
+    std::unique_ptr<GlobalHotkeyManager> m_hotkeyManager;
     QString m_saveFilePath;
     QString m_settingsFilePath;
     StatesLoadReport m_statesLoadReport;

@@ -43,9 +43,8 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        m_scheduler.runInBackground(appLaunchSettlingDelay, [restorer, windows = std::move(remapped)] {
-            restorer.restoreWindowFrames(windows);
-        });
+        runCounted(appLaunchSettlingDelay,
+                   [restorer, windows = std::move(remapped)] { restorer.restoreWindowFrames(windows); });
     }
 }
 
@@ -85,22 +84,34 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
         m_launcher.openApplication(bundleIdentifier, true);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
-    m_scheduler.runInBackground(browserURLRestoreDelay, [scripts = &m_scripts, launcher = &m_launcher, script,
-                                                         strings, bundleIdentifier] {
-        if (AppleScriptRunner(*scripts).run(script))
-            return;
-        // The script failed (the browser refused or cannot be scripted): hand
-        // the URLs to the browser directly instead.
-        if (!launcher->isInstalled(bundleIdentifier))
-            return;
-        QStringList openable;
-        for (const QString& text : strings) {
-            if (isOpenableURL(text))
-                openable.push_back(text);
-        }
-        launcher->openURLs(openable, bundleIdentifier);
-    });
+    runCounted(browserURLRestoreDelay,
+               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier] {
+                   if (AppleScriptRunner(*scripts).run(script))
+                       return;
+                   // The script failed (the browser refused or cannot be scripted): hand
+                   // the URLs to the browser directly instead.
+                   if (!launcher->isInstalled(bundleIdentifier))
+                       return;
+                   QStringList openable;
+                   for (const QString& text : strings) {
+                       if (isOpenableURL(text))
+                           openable.push_back(text);
+                   }
+                   launcher->openURLs(openable, bundleIdentifier);
+               });
     return true;
+}
+
+void WorkspaceRestoreService::runCounted(Duration delay, std::function<void()> task) {
+    m_pendingWork->fetch_add(1);
+    m_scheduler.runInBackground(delay, [pending = m_pendingWork, task = std::move(task)] {
+        // Counted down however the task ends, so a waiting command never hangs.
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { count.fetch_sub(1); }
+        } done{*pending};
+        task();
+    });
 }
 
 void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers) {

@@ -13,7 +13,9 @@
 #include "workspace/WorkspaceRestoreError.h"
 
 #include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace pellory {
@@ -44,6 +46,13 @@ public:
      */
     void restore(const WorkspaceState& state, RestoreBehavior behavior);
 
+    /**
+     * How many delayed tasks of earlier restores (browser URLs, window placement)
+     * have not finished yet. Any thread; the count stays valid while tasks outlive
+     * the service.
+     */
+    int pendingDelayedWork() const { return m_pendingWork->load(); }
+
     /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
     static bool isOpenableURL(const QString& text);
 
@@ -51,6 +60,8 @@ private:
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
     bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
     void closeApps(const QStringList& bundleIdentifiers);
+    /** Schedules `task` in the background, counted in pendingDelayedWork() until it has run. */
+    void runCounted(Duration delay, std::function<void()> task);
 
     WindowServer& m_windows;
     AppLauncher& m_launcher;
@@ -59,6 +70,7 @@ private:
     const Clock& m_clock;
     ScreenSource& m_screens;
     const PlatformProfile& m_profile;
+    std::shared_ptr<std::atomic<int>> m_pendingWork = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace pellory

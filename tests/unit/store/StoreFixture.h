@@ -3,6 +3,7 @@
 #include "model/WorkspaceJson.h"
 #include "store/WorkspaceStore.h"
 #include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeBrowserAccessProbe.h"
 #include "tests/fakes/FakeHotkeyService.h"
 #include "tests/fakes/FakeLoginItem.h"
 #include "tests/fakes/FakeScreenSource.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace pellory::test {
 
@@ -35,11 +37,14 @@ protected:
     FakeAppLauncher launcher;
     FakeScriptRunner scripts;
     RecordingAnalyticsSink analytics;
+    FakeBrowserAccessProbe browserAccess;
+    PlatformProfile profile = PlatformProfile::original();
+    std::ostringstream diagnostics;
 
     std::unique_ptr<WorkspaceStore> makeStore() {
-        return std::make_unique<WorkspaceStore>(StoreEnvironment{supportDirectory, time, time, screens,
-                                                                 sleepWake, hotkeys, loginItem, windowServer,
-                                                                 launcher, scripts, analytics});
+        return std::make_unique<WorkspaceStore>(StoreEnvironment{
+            supportDirectory, time, time, screens, sleepWake, hotkeys, loginItem, windowServer, launcher,
+            scripts, analytics, profile, browserAccess, diagnostics});
     }
 
     QString folder() const { return QDir(supportDirectory).filePath("Pellory"); }
