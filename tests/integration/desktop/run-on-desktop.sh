@@ -30,18 +30,25 @@ started=() # pids, stopped in reverse order
 log() { echo "run-on-desktop: $*" >&2; }
 
 stop_all() {
-    local i pid
+    local i pid watchdog
+    [ ${#started[@]} -gt 0 ] || return 0
+    # Clients first, the X server last, all at once; a watchdog kills whatever
+    # has not left after two seconds.
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        pid=${started[i]}
-        kill -TERM "$pid" 2>/dev/null || continue
-        # Give each a moment to leave cleanly; a wedged one is killed.
-        for _ in $(seq 1 30); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        kill -TERM "${started[i]}" 2>/dev/null
     done
+    (
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep 2 &
+        nap=$!
+        wait "$nap" && kill -KILL "${started[@]}" 2>/dev/null
+    ) &
+    watchdog=$!
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
     started=()
     if [ "${PELLORY_DESKTOP_KEEP:-0}" = "1" ]; then
         log "kept $session"
@@ -58,15 +65,13 @@ on_signal() {
 trap stop_all EXIT
 trap on_signal INT TERM HUP
 
-# Waits up to $2 tenths of a second for command $1 to succeed.
+# Waits up to $2 seconds for command $1 to succeed.
 wait_for() {
-    local tries=$2
-    while [ "$tries" -gt 0 ]; do
-        eval "$1" >/dev/null 2>&1 && return 0
-        sleep 0.1
-        tries=$((tries - 1))
+    local deadline=$((SECONDS + $2))
+    until eval "$1" >/dev/null 2>&1; do
+        [ $SECONDS -lt "$deadline" ] || return 1
+        sleep 0.02
     done
-    return 1
 }
 
 # --- environment: nothing of the caller's desktop leaks in ---------------------
@@ -89,7 +94,7 @@ unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP SE
 Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
     >"$session/xvfb.log" 2>&1 &
 started+=($!)
-if ! wait_for "grep -q '^[0-9]' '$session/display'" 100; then
+if ! wait_for "grep -q '^[0-9]' '$session/display'" 10; then
     log "Xvfb did not start:"
     cat "$session/xvfb.log" >&2
     exit 1
@@ -100,7 +105,7 @@ export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
     >"$session/dbus.log" 2>&1 &
 started+=($!)
-if ! wait_for "test -S '$XDG_RUNTIME_DIR/bus'" 50; then
+if ! wait_for "test -S '$XDG_RUNTIME_DIR/bus'" 5; then
     log "dbus-daemon did not start:"
     cat "$session/dbus.log" >&2
     exit 1
@@ -111,7 +116,7 @@ export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 # --- window manager -------------------------------------------------------------
 openbox >"$session/openbox.log" 2>&1 &
 started+=($!)
-if ! wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 100; then
+if ! wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 10; then
     log "openbox did not start:"
     cat "$session/openbox.log" >&2
     exit 1

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -39,8 +40,10 @@ struct Options {
     std::string type;
     std::vector<std::string> states;
     bool iconic = false;
+    std::optional<uint32_t> desktop;
     bool setPid = true;
     bool refuseClose = false;
+    bool deleteProtocol = true;
     std::string gtkApplicationId;
     std::string kdeDesktopFile;
     std::string readyFile;
@@ -59,8 +62,10 @@ void usage() {
                "  --state S                 initial _NET_WM_STATE: above below sticky skip-taskbar\n"
                "                            maximized fullscreen (repeatable)\n"
                "  --iconic                  start minimised\n"
+               "  --desktop N|all           initial _NET_WM_DESKTOP (all: every desktop)\n"
                "  --no-pid                  do not set _NET_WM_PID\n"
                "  --refuse-close            ignore WM_DELETE_WINDOW\n"
+               "  --no-delete-protocol      do not list WM_DELETE_WINDOW in WM_PROTOCOLS\n"
                "  --gtk-application-id ID   set _GTK_APPLICATION_ID\n"
                "  --kde-desktop-file ID     set _KDE_NET_WM_DESKTOP_FILE\n"
                "  --ready-file PATH         also write the ready line to PATH\n",
@@ -107,12 +112,16 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.type = v;
         } else if (arg == "--state" && (v = value())) {
             o.states.emplace_back(v);
+        } else if (arg == "--desktop" && (v = value())) {
+            o.desktop = std::string(v) == "all" ? 0xFFFFFFFFu : uint32_t(std::strtoul(v, nullptr, 10));
         } else if (arg == "--iconic") {
             o.iconic = true;
         } else if (arg == "--no-pid") {
             o.setPid = false;
         } else if (arg == "--refuse-close") {
             o.refuseClose = true;
+        } else if (arg == "--no-delete-protocol") {
+            o.deleteProtocol = false;
         } else if (arg == "--gtk-application-id" && (v = value())) {
             o.gtkApplicationId = v;
         } else if (arg == "--kde-desktop-file" && (v = value())) {
@@ -174,7 +183,8 @@ public:
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                                 &pid);
         }
-        setAtoms(w, "WM_PROTOCOLS", {m_deleteWindow});
+        if (o.deleteProtocol)
+            setAtoms(w, "WM_PROTOCOLS", {m_deleteWindow});
 
         // Without a user-specified position openbox would place the window itself.
         xcb_size_hints_t size{};
@@ -211,6 +221,9 @@ public:
         }
         if (!states.empty())
             setAtoms(w, "_NET_WM_STATE", states);
+        if (o.desktop)
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32,
+                                1, &*o.desktop);
         if (!o.gtkApplicationId.empty())
             setString(w, "_GTK_APPLICATION_ID", atom("UTF8_STRING"), o.gtkApplicationId);
         if (!o.kdeDesktopFile.empty())
@@ -218,6 +231,18 @@ public:
 
         xcb_map_window(m_c, w);
         return w;
+    }
+
+    uint32_t currentDesktop() {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_c,
+                                   xcb_get_property(m_c, 0, m_screen->root, atom("_NET_CURRENT_DESKTOP"),
+                                                    XCB_ATOM_CARDINAL, 0, 1),
+                                   nullptr),
+            &std::free);
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+            return 0;
+        return *static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
     }
 
     int run(const Options& o) {
@@ -239,11 +264,13 @@ public:
         }
         xcb_flush(m_c);
 
-        // Iconic windows are managed but never mapped, so only a round trip is
-        // waited for; the others announce themselves with MapNotify.
-        std::set<xcb_window_t> unmapped = o.iconic ? std::set<xcb_window_t>{} : m_open;
-        if (o.iconic)
-            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        // Windows that start minimised or on another desktop are managed
+        // (reparented into a frame) but never mapped; the others are ready
+        // once the manager maps them.
+        const bool shown =
+            !o.iconic && (!o.desktop || *o.desktop == 0xFFFFFFFFu || *o.desktop == currentDesktop());
+        const uint8_t readyEvent = shown ? XCB_MAP_NOTIFY : XCB_REPARENT_NOTIFY;
+        std::set<xcb_window_t> pending = m_open;
         bool announced = false;
         auto announce = [&] {
             std::string line = "ready";
@@ -260,18 +287,17 @@ public:
             }
             announced = true;
         };
-        if (unmapped.empty())
-            announce();
 
         while (xcb_generic_event_t* raw = xcb_wait_for_event(m_c)) {
             std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-            switch (event->response_type & 0x7f) {
-            case XCB_MAP_NOTIFY: {
-                unmapped.erase(reinterpret_cast<xcb_map_notify_event_t*>(raw)->window);
-                if (unmapped.empty() && !announced)
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == readyEvent && !announced) {
+                // Both events start with the event window and then the window itself.
+                pending.erase(reinterpret_cast<xcb_map_notify_event_t*>(raw)->window);
+                if (pending.empty())
                     announce();
-                break;
             }
+            switch (type) {
             case XCB_CLIENT_MESSAGE: {
                 auto* msg = reinterpret_cast<xcb_client_message_event_t*>(raw);
                 if (msg->type != m_protocols || msg->data.data32[0] != m_deleteWindow)
