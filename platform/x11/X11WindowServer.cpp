@@ -104,6 +104,21 @@ std::vector<uint32_t> X11WindowServer::stackingFrontFirstLocked() {
     return *stacking;
 }
 
+std::optional<std::vector<uint32_t>> X11WindowServer::managedWindowsLocked() {
+    // Both lists name the same windows, but openbox has been seen to publish a
+    // transiently empty _NET_CLIENT_LIST while the stacking list is intact; the
+    // union keeps the mapping order and never loses a window.
+    X11RootState root = m_reader->readRoot(R::ClientList | R::ClientListStacking);
+    if (!root.clientList && !root.clientListStacking)
+        return std::nullopt;
+    std::vector<uint32_t> windows = root.clientList.value_or(std::vector<uint32_t>{});
+    for (uint32_t w : root.clientListStacking.value_or(std::vector<uint32_t>{})) {
+        if (std::find(windows.begin(), windows.end(), w) == windows.end())
+            windows.push_back(w);
+    }
+    return windows;
+}
+
 QPoint X11WindowServer::primaryOriginLocked() {
     return m_reader->readRoot(R::PrimaryOrigin).primaryOrigin;
 }
@@ -143,7 +158,7 @@ std::vector<WindowListEntry> X11WindowServer::onScreenWindows() {
 
 std::vector<RunningApplication> X11WindowServer::applicationsLocked(std::optional<ProcessId> only) {
     const X11Atoms& a = m_connection->atoms();
-    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    const auto clients = managedWindowsLocked();
     if (!clients)
         return {};
     const auto infos = m_reader->readWindows(*clients, R::Pid | R::Class | R::Type | R::State | R::Identity);
@@ -225,7 +240,7 @@ bool X11WindowServer::isTerminated(ProcessId pid) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return false;
-    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    const auto clients = managedWindowsLocked();
     if (!clients)
         return false;
     const auto infos = m_reader->readWindows(*clients, R::Pid);
@@ -340,7 +355,7 @@ void X11WindowServer::hideOtherApplications() {
     if (!connectLocked())
         return;
     const X11Atoms& a = m_connection->atoms();
-    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    const auto clients = managedWindowsLocked();
     if (!clients)
         return;
     const auto own = uint32_t(::getpid());
@@ -358,7 +373,7 @@ void X11WindowServer::terminateApplication(ProcessId pid) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return;
-    const auto clients = m_reader->readRoot(R::ClientList).clientList;
+    const auto clients = managedWindowsLocked();
     if (!clients)
         return;
     const bool ewmh = supportsLocked(m_connection->atoms()._NET_CLOSE_WINDOW);

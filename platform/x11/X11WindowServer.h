@@ -48,6 +48,8 @@ private:
     bool supportsLocked(std::uint32_t atom);
     std::vector<RunningApplication> applicationsLocked(std::optional<ProcessId> only);
     std::vector<std::uint32_t> stackingFrontFirstLocked();
+    /** Every managed window, in mapping order as far as the manager tells it. */
+    std::optional<std::vector<std::uint32_t>> managedWindowsLocked();
     /** The window's state after leaving maximised/fullscreen (waits for the manager). */
     std::optional<X11WindowInfo> normalizedWindowLocked(std::uint32_t window);
     QPoint primaryOriginLocked();
