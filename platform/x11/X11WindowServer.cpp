@@ -273,7 +273,8 @@ std::optional<X11WindowInfo> X11WindowServer::normalizedWindowLocked(uint32_t wi
     // The frame extents of a maximised window differ from its normal ones, so
     // the arithmetic has to wait until the manager has restored the window.
     X11WindowCommands(*m_connection).clearMaximized(window);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    m_recentlyRestored.insert(window);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         info = m_reader->readWindows({window}, R::Geometry | R::State).front();
@@ -302,14 +303,35 @@ void X11WindowServer::setWindowSize(WindowId window, QSizeF size) {
     const auto info = normalizedWindowLocked(uint32_t(window));
     if (!info || !info->frame)
         return;
-    // The manager sizes the client area; the frame around it stays as it is.
-    const int horizontal = info->extentLeft + info->extentRight + 2 * info->borderWidth;
-    const int vertical = info->extentTop + info->extentBottom + 2 * info->borderWidth;
     const QSize outer = size.toSize();
-    const QSize client(std::max(1, outer.width() - horizontal), std::max(1, outer.height() - vertical));
-    X11WindowCommands(*m_connection)
-        .moveResize(xcb_window_t(window), std::nullopt, client,
-                    supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW));
+    const bool ewmh = supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW);
+    // The manager sizes the client area; the frame around it stays as it is.
+    auto clientSizeFor = [&](const X11WindowInfo& w) {
+        const int horizontal = w.extentLeft + w.extentRight + 2 * w.borderWidth;
+        const int vertical = w.extentTop + w.extentBottom + 2 * w.borderWidth;
+        return QSize(std::max(1, outer.width() - horizontal), std::max(1, outer.height() - vertical));
+    };
+    const QSize client = clientSizeFor(*info);
+    X11WindowCommands(*m_connection).moveResize(xcb_window_t(window), std::nullopt, client, ewmh);
+
+    // A window that just left the maximised state may still carry the frame
+    // extents of that state (openbox drops the side borders of maximised
+    // windows and publishes the normal ones a moment later). Once the manager
+    // has applied the size, the extents are settled: correct the size once.
+    const auto restored = m_recentlyRestored.find(uint32_t(window));
+    if (restored == m_recentlyRestored.end())
+        return;
+    m_recentlyRestored.erase(restored);
+    std::optional<X11WindowInfo> now;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        now = m_reader->readWindows({uint32_t(window)}, R::Geometry).front();
+    } while (now->exists && now->frame && now->client.size() != client &&
+             std::chrono::steady_clock::now() < deadline);
+    if (now->exists && now->frame && now->frame->size() != outer)
+        X11WindowCommands(*m_connection)
+            .moveResize(xcb_window_t(window), std::nullopt, clientSizeFor(*now), ewmh);
 }
 
 void X11WindowServer::raiseWindow(WindowId window) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace pellory {
 
@@ -58,7 +59,8 @@ private:
     QByteArray m_display;
     std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<X11WindowReader> m_reader;
-    std::vector<std::uint32_t> m_supported; // _NET_SUPPORTED at the last trust check
+    std::vector<std::uint32_t> m_supported;     // _NET_SUPPORTED at the last trust check
+    std::set<std::uint32_t> m_recentlyRestored; // left maximised/fullscreen, size not yet set
     DesktopEntryIndex m_entries;
 };
 

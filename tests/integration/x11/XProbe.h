@@ -41,6 +41,7 @@ public:
     unsigned createOwnWindow(QRect geometry);
     void destroyWindow(unsigned window);
     std::optional<unsigned> cardinal(unsigned window, const std::string& property);
+    std::optional<unsigned> rootCardinal(const std::string& property) { return cardinal(m_root, property); }
 
 private:
     std::vector<unsigned> windowList(xcb_window_t window, const std::string& property);

@@ -1,0 +1,154 @@
+#include "DesktopFixture.h"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace pellory::test {
+
+using ApplicationControl = DesktopFixture;
+
+TEST_F(ApplicationControl, HidingOthersSparesOwnWindowsAndDocks) {
+    auto& a = start({"--windows", "2", "--geometry", "300x200+100+100"});
+    auto& b = start({"--geometry", "300x200+600+100"});
+    auto& dock = start({"--type", "dock", "--geometry", "800x30+0+1050"});
+    const unsigned own = probe.createOwnWindow(QRect(1200, 100, 300, 200));
+    ASSERT_NE(own, 0u);
+
+    server.hideOtherApplications();
+    for (unsigned w : {a.windows()[0], a.windows()[1], b.windows()[0]})
+        EXPECT_TRUE(waitUntil([&] { return probe.hasState(w, "_NET_WM_STATE_HIDDEN"); })) << w;
+    EXPECT_FALSE(probe.hasState(own, "_NET_WM_STATE_HIDDEN"));
+    EXPECT_FALSE(probe.hasState(dock.windows()[0], "_NET_WM_STATE_HIDDEN"));
+
+    // The restore's next step: bring the chosen app back; only it shows.
+    server.activateApplication(b.pid());
+    ASSERT_TRUE(waitUntil([&] { return !probe.hasState(b.windows()[0], "_NET_WM_STATE_HIDDEN"); }));
+    std::vector<WindowId> visible;
+    for (const auto& e : server.onScreenWindows()) {
+        if (e.ownerPid == a.pid() || e.ownerPid == b.pid())
+            visible.push_back(e.id);
+    }
+    EXPECT_EQ(visible, std::vector<WindowId>{b.windows()[0]});
+}
+
+struct QuitCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool quits;
+    const char* reply; ///< the client's line for each window, or nullptr for none
+};
+
+class PoliteQuit : public DesktopFixture, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(PoliteQuit, AsksEveryWindowAndRespectsRefusal) {
+    auto args = GetParam().args;
+    args.insert(args.end(), {"--windows", "2"});
+    auto& client = start(args);
+    EXPECT_FALSE(server.isTerminated(client.pid()));
+
+    server.terminateApplication(client.pid());
+    if (GetParam().reply) {
+        for (int i = 0; i < 2; ++i) {
+            const auto line = client.readLine();
+            ASSERT_TRUE(line.has_value()) << "window " << i << " was not asked";
+            EXPECT_EQ(line->substr(0, line->find(' ')), GetParam().reply);
+        }
+    }
+    if (GetParam().quits) {
+        EXPECT_EQ(client.waitForExit(), 0);
+        EXPECT_TRUE(server.isTerminated(client.pid()));
+        EXPECT_FALSE(server.applicationWindows(client.pid()).has_value());
+    } else {
+        EXPECT_FALSE(client.waitForExit(std::chrono::milliseconds(500)).has_value())
+            << "a refusal must stand";
+        EXPECT_FALSE(server.isTerminated(client.pid()));
+        EXPECT_EQ(server.applicationWindows(client.pid())->size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, PoliteQuit,
+    ::testing::Values(QuitCase{"Cooperative", {}, true, "closed"},
+                      QuitCase{"Refusing", {"--refuse-close"}, false, "refused"},
+                      // It cannot be asked; it must not be killed either.
+                      QuitCase{"WithoutDeleteProtocol", {"--no-delete-protocol"}, false, nullptr}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ApplicationControl, UnknownProcessesReadAsTerminated) {
+    const ProcessId unused = 0x3fffff; // above the default pid_max
+    EXPECT_TRUE(server.isTerminated(unused));
+    EXPECT_FALSE(server.applicationWindows(unused).has_value());
+    server.activateApplication(unused);
+    server.terminateApplication(unused);
+    EXPECT_TRUE(server.isTrusted(false));
+}
+
+TEST_F(ApplicationControl, VanishingWindowsNeverStallOrCrash) {
+    auto& doomed = start({"--windows", "12", "--geometry", "200x150+50+50"});
+    auto& survivor = start({"--geometry", "300x200+1500+300"});
+    std::vector<unsigned> own;
+    for (int i = 0; i < 6; ++i)
+        own.push_back(probe.createOwnWindow(QRect(100 + 30 * i, 600, 200, 150)));
+    const std::vector<unsigned> doomedWindows = doomed.windows();
+
+    // A second thread works on every window while they disappear under it.
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread worker([&] {
+        while (!stop) {
+            for (const auto& e : server.onScreenWindows()) {
+                server.windowFrame(e.id);
+                server.setWindowPosition(e.id, QPointF(60, 70));
+                server.setWindowSize(e.id, QSizeF(250, 180));
+                server.raiseWindow(e.id);
+            }
+            server.runningApplications();
+            server.hideOtherApplications();
+            ++rounds;
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return rounds > 0; }, std::chrono::seconds(10)));
+    for (unsigned w : own)
+        probe.destroyWindow(w);
+    doomed.kill();
+    const int before = rounds;
+    EXPECT_TRUE(waitUntil([&] { return rounds >= before + 3; }, std::chrono::seconds(20)))
+        << "the worker stalled";
+    stop = true;
+    worker.join();
+
+    for (unsigned w : doomedWindows) {
+        EXPECT_FALSE(server.windowFrame(w).has_value());
+        server.setWindowPosition(w, QPointF(10, 10));
+        server.setWindowSize(w, QSizeF(100, 100));
+        server.raiseWindow(w);
+    }
+    // Still in working order afterwards.
+    EXPECT_TRUE(server.isTrusted(false));
+    EXPECT_TRUE(server.windowFrame(survivor.windows()[0]).has_value());
+    EXPECT_TRUE(waitUntil([&] { return server.isTerminated(doomed.pid()); }));
+}
+
+TEST_F(ApplicationControl, NoWindowControlWithoutADisplayOrManager) {
+    X11WindowServer nowhere("unix:77777");
+    EXPECT_FALSE(nowhere.isTrusted(true));
+    EXPECT_TRUE(nowhere.onScreenWindows().empty());
+    EXPECT_TRUE(nowhere.runningApplications().empty());
+    EXPECT_FALSE(nowhere.frontmostApplication().has_value());
+    EXPECT_FALSE(nowhere.windowFrame(1).has_value());
+    nowhere.setWindowPosition(1, QPointF(1, 1));
+    nowhere.warpPointer(QPointF(1, 1));
+
+    auto& client = start({"--geometry", "300x200+100+100"});
+    ASSERT_TRUE(server.isTrusted(false));
+    const auto openbox = probe.rootCardinal("_OPENBOX_PID");
+    ASSERT_TRUE(openbox.has_value());
+    ::kill(pid_t(*openbox), SIGKILL);
+    // The root properties outlive the manager; the check window does not.
+    EXPECT_TRUE(waitUntil([&] { return !server.isTrusted(false); }));
+    server.setWindowPosition(client.windows()[0], QPointF(400, 300));
+    EXPECT_TRUE(server.windowFrame(client.windows()[0]).has_value());
+}
+
+} // namespace pellory::test
