@@ -96,7 +96,6 @@ DetailView::DetailView(const QUuid& stateID, ViewContext context, QWidget* paren
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
 
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(24, 24, 24, 24);
@@ -109,6 +108,7 @@ DetailView::DetailView(const QUuid& stateID, ViewContext context, QWidget* paren
     column->addLayout(m_sections);
     column->addStretch(1);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget() turned it on
 
     WorkspaceStore& store = m_context.store;
     connect(&store, &WorkspaceStore::statesChanged, this, &DetailView::refresh);
@@ -306,12 +306,12 @@ QWidget* DetailView::windowsBox(const WorkspaceState& state) {
         row->setObjectName(QStringLiteral("windowRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        QLabel* app = makeLabel(window.appName, Theme::font(13), Theme::primaryText());
+        QLabel* app = makeElidedLabel(window.appName, Theme::font(13), Theme::primaryText());
         app->setToolTip(window.title);
         line->addWidget(app);
         line->addStretch(1);
         if (const std::optional<QString> display = displayName(window, state))
-            line->addWidget(makeLabel(*display, Theme::font(10), Theme::tertiaryText()));
+            line->addWidget(makeElidedLabel(*display, Theme::font(10), Theme::tertiaryText()));
         line->addWidget(makeLabel(truncated(window.frame.width) + u'×' + truncated(window.frame.height),
                                   Theme::monospaceFont(12), Theme::tertiaryText()));
         rows->addWidget(row);

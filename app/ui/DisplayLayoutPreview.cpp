@@ -83,6 +83,8 @@ void DisplayLayoutPreview::paintEvent(QPaintEvent*) {
 
     painter.save();
     painter.setClipRect(area.adjusted(-2, -2, 2, 2));
+    const QFontMetrics nameMetrics(nameFont);
+    std::vector<QRectF> drawn; // in painting order, back to front
     for (int index : m_backToFront) {
         const QRectF box = map(m_windowRects[static_cast<size_t>(index)]);
         QPainterPath shape;
@@ -90,13 +92,23 @@ void DisplayLayoutPreview::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, Theme::withOpacity(m_tint, 0.28));
         painter.setPen(QPen(Theme::withOpacity(m_tint, 0.9), 1));
         painter.drawPath(shape);
-        if (box.width() > 30 && box.height() > 12) {
-            painter.setPen(Theme::white(0.85));
-            painter.drawText(box.adjusted(3, 1, -3, -1), Qt::AlignLeft | Qt::AlignTop,
-                             QFontMetrics(nameFont).elidedText(m_windowNames[static_cast<size_t>(index)],
-                                                               Qt::ElideRight,
-                                                               static_cast<int>(box.width()) - 6));
-        }
+        drawn.push_back(box);
+    }
+    // Name a window only where its corner is not under a window in front of it.
+    painter.setPen(Theme::white(0.85));
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const QRectF& box = drawn[i];
+        const QRectF label(box.x() + 3, box.y() + 1, box.width() - 6, nameMetrics.height());
+        if (box.width() <= 30 || box.height() <= 12)
+            continue;
+        const bool covered = std::any_of(drawn.begin() + static_cast<std::ptrdiff_t>(i) + 1, drawn.end(),
+                                         [&label](const QRectF& front) { return front.intersects(label); });
+        if (covered)
+            continue;
+        const int index = m_backToFront[i];
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignTop,
+                         nameMetrics.elidedText(m_windowNames[static_cast<size_t>(index)], Qt::ElideRight,
+                                                static_cast<int>(label.width())));
     }
     painter.restore();
 }

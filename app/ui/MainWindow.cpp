@@ -59,7 +59,7 @@ MainWindow::MainWindow(ViewContext context, QWidget* parent) : QWidget(parent), 
     m_splitter->addWidget(m_detailArea);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({280, 820});
+    m_splitter->setSizes({310, 790});
 
     WorkspaceStore& store = m_context.store;
     connect(&store, &WorkspaceStore::statesChanged, this, [this] {
@@ -119,6 +119,7 @@ QWidget* MainWindow::buildSidebar() {
     sections->addLayout(workspaces);
     sections->addStretch(1);
     scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false); // setWidget() turned it on; the sidebar colour shows through
     column->addWidget(scroll, 1);
 
     auto* bottom = new QWidget;

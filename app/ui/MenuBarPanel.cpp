@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -338,6 +339,14 @@ void MenuBarPanel::hideEvent(QHideEvent* event) {
     removeKeyMonitor();
     QWidget::hideEvent(event);
     Q_EMIT hidden();
+}
+
+void MenuBarPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Without a compositor the translucent corners would show black: cut them off.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_backdrop->cornerRadius(), m_backdrop->cornerRadius());
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void MenuBarPanel::popUp(const QRect& anchor) {

@@ -34,13 +34,19 @@ PermissionStatusRow::PermissionStatusRow(const QString& title, const QString& su
     texts->setSpacing(3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(makeLabel(title, Theme::font(12, Theme::Weight::semibold), Theme::primaryText()));
-    titleRow->addWidget(
-        makeLabel(statusLabel, Theme::font(11, Theme::Weight::medium), Theme::secondaryText()));
-    titleRow->addStretch(1);
+    QLabel* titleLabel =
+        makeElidedLabel(title, Theme::font(12, Theme::Weight::semibold), Theme::primaryText());
+    QLabel* statusText =
+        makeElidedLabel(statusLabel, Theme::font(11, Theme::Weight::medium), Theme::secondaryText());
+    titleLabel->setToolTip(title);
+    statusText->setToolTip(statusLabel);
+    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(statusText, 1);
     texts->addLayout(titleRow);
     QLabel* subtitleLabel = makeLabel(subtitle, Theme::font(10), Theme::secondaryText());
     subtitleLabel->setWordWrap(true);
+    subtitleLabel->setMinimumWidth(40);
+    subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitleLabel->setMaximumHeight(2 * subtitleLabel->fontMetrics().lineSpacing() + 1);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);

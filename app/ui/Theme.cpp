@@ -73,6 +73,9 @@ QColor white(double opacity) {
 
 QFont font(int pixelSize, Weight weight, double tracking) {
     QFont f(QStringLiteral("DejaVu Sans"));
+    // The condensed faces of DejaVu Sans are about as wide as the system font the sizes were
+    // chosen for; the regular ones would crowd the 340 px panel.
+    f.setStretch(QFont::SemiCondensed);
     f.setPixelSize(pixelSize);
     f.setWeight(qtWeight(weight));
     if (tracking != 0)

@@ -1,5 +1,7 @@
 #include "app/ui/Widgets.h"
 
+#include "app/ui/ElidedLabel.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QLayoutItem>
@@ -10,6 +12,13 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
+    setLabelColor(label, color);
+    return label;
+}
+
+QLabel* makeElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(font);
     setLabelColor(label, color);
     return label;
 }

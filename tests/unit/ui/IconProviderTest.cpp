@@ -1,6 +1,7 @@
 #include "app/ui/IconProvider.h"
 
 #include <QImage>
+#include <QSvgRenderer>
 #include <gtest/gtest.h>
 
 namespace pellory::test {
@@ -13,7 +14,18 @@ TEST(IconProvider, EveryUsedSymbolIsDrawn) {
           "sidebar.left", "checkmark.circle.fill", "exclamationmark.circle.fill", "exclamationmark.triangle",
           "pause.circle", "display.2", "rectangle.slash", "rectangle.on.rectangle.angled", "moon.zzz",
           "chevron.right", "chevron.down"}) {
-        EXPECT_TRUE(IconProvider::contains(QString::fromLatin1(name))) << name;
+        const QString symbol = QString::fromLatin1(name);
+        EXPECT_TRUE(IconProvider::contains(symbol)) << name;
+        // The drawing must parse and paint: count covered pixels.
+        QSvgRenderer renderer(QStringLiteral(":/pellory/icons/%1.svg").arg(symbol));
+        EXPECT_TRUE(renderer.isValid()) << name;
+        const QImage image = IconProvider::pixmap(symbol, 32, Qt::white).toImage();
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                covered += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        }
+        EXPECT_GT(covered, 30) << name;
     }
 }
 

@@ -1,0 +1,230 @@
+#include "tests/unit/ui/ScreenshotScenes.h"
+
+#include "app/ui/DarkGroupBox.h"
+#include "app/ui/DetailView.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MenuBarPanel.h"
+#include "model/WorkspaceJson.h"
+#include "observers/PermissionMonitor.h"
+#include "store/WorkspaceStore.h"
+#include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeBrowserAccessProbe.h"
+#include "tests/fakes/FakeHotkeyService.h"
+#include "tests/fakes/FakeLoginItem.h"
+#include "tests/fakes/FakeScreenSource.h"
+#include "tests/fakes/FakeScriptRunner.h"
+#include "tests/fakes/FakeSleepWakeSource.h"
+#include "tests/fakes/FakeWindowServer.h"
+#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/SampleWorkspaces.h"
+#include "tests/fakes/VirtualTime.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <iostream>
+#include <memory>
+
+namespace pellory::test {
+
+namespace {
+
+/** A quiet gradient behind the scene, standing in for a desktop wallpaper. */
+class Wallpaper : public QWidget {
+public:
+    Wallpaper() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(0x3b, 0x4d, 0x6b));
+        gradient.setColorAt(1, QColor(0x6b, 0x4a, 0x5e));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+WorkspaceState workspace(const QString& name, int windows, int displays, bool armed, const QString& accent) {
+    WorkspaceState state = sampleWorkspace(name, windows);
+    state.accentHex = accent;
+    state.displaySignature.displays.resize(static_cast<size_t>(displays));
+    state.displaySignature.summary = displays == 2
+                                         ? QStringLiteral("DELL U2720Q 1920.0x1080.0 + HDMI-1 1920.0x1080.0")
+                                         : QStringLiteral("DELL U2720Q 1920.0x1080.0");
+    for (AutomationRule& rule : state.automationRules)
+        rule.isEnabled = armed && rule.kind != AutomationTriggerKind::displayDisconnected;
+    return state;
+}
+
+std::vector<WorkspaceState> manyWorkspaces(int count) {
+    const QStringList names = {QStringLiteral("Deep Work"), QStringLiteral("Research"),
+                               QStringLiteral("Meetings"),  QStringLiteral("Design Review with a long name"),
+                               QStringLiteral("Writing"),   QStringLiteral("Evening"),
+                               QStringLiteral("Music"),     QStringLiteral("Admin")};
+    const QStringList accents = {QStringLiteral("#5B8CFF"), QStringLiteral("#FF7A59"),
+                                 QStringLiteral("#3DDC97"), QStringLiteral("#C77DFF"),
+                                 QStringLiteral(""),        QStringLiteral("#FFC857"),
+                                 QStringLiteral("#5B8CFF"), QStringLiteral("#FF5D8F")};
+    std::vector<WorkspaceState> states;
+    for (int i = 0; i < count; ++i)
+        states.push_back(workspace(names[i], 1 + (i * 5) % 14, i % 3 == 0 ? 2 : 1, i % 2 == 0, accents[i]));
+    return states;
+}
+
+/** A whole interface over fakes, its files in a temporary folder. */
+struct World {
+    QTemporaryDir root;
+    VirtualTime time;
+    FakeScreenSource screens;
+    FakeSleepWakeSource sleepWake;
+    FakeHotkeyService hotkeys;
+    FakeLoginItem loginItem;
+    FakeWindowServer windowServer{&time};
+    FakeAppLauncher launcher;
+    FakeScriptRunner scripts;
+    RecordingAnalyticsSink analytics;
+    FakeBrowserAccessProbe probe;
+    PlatformProfile profile = PlatformProfile::linuxDesktop();
+    std::unique_ptr<WorkspaceStore> store;
+    std::unique_ptr<PermissionMonitor> monitor;
+
+    void start(const std::vector<WorkspaceState>& states) {
+        const QString support = root.filePath(QStringLiteral("share"));
+        const QString folder = QDir(support).filePath(QStringLiteral("Pellory"));
+        QDir().mkpath(folder);
+        QFile file(QDir(folder).filePath(QStringLiteral("states.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(WorkspaceJson::encodeStates(states));
+        file.close();
+        store = std::make_unique<WorkspaceStore>(StoreEnvironment{support, time, time, screens, sleepWake,
+                                                                  hotkeys, loginItem, windowServer, launcher,
+                                                                  scripts, analytics});
+        monitor = std::make_unique<PermissionMonitor>(windowServer, probe, launcher, scripts, time, profile);
+    }
+
+    ViewContext context() { return ViewContext{*store, screens, time, monitor.get()}; }
+};
+
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/** What the screen shows in `area`; the widget's own rendering where the platform has no screen. */
+QImage capture(QWidget* widget, const QRect& area) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+        const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        if (!shot.isNull())
+            return shot.toImage();
+    }
+    return widget->grab().toImage();
+}
+
+int panelScene(int workspaces, bool captureRow, const QString& out) {
+    World world;
+    world.start(manyWorkspaces(workspaces));
+    Wallpaper wallpaper;
+    wallpaper.setGeometry(1400, 0, 520, 700);
+    wallpaper.show();
+    MenuBarPanel panel(*world.store);
+    if (captureRow) {
+        panel.setShowingQuickCapture(true, false);
+        panel.setQuickCaptureName(QStringLiteral("Morning standup"));
+    }
+    // As if the tray icon sat near the top right of the first monitor.
+    panel.popUp(QRect(1740, 2, 22, 22));
+    settle(700);
+    const QRect area = panel.frameGeometry().adjusted(-24, -24, 24, 24);
+    return capture(&panel, area).save(out) ? 0 : 1;
+}
+
+int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pausedBottom = false) {
+    World world;
+    world.windowServer.trusted = granted;
+    world.probe.accessByBrowser[QStringLiteral("firefox-esr")] =
+        granted ? BrowserAccess::readable : BrowserAccess::notRunning;
+    if (!granted)
+        world.probe.accessByBrowser[QStringLiteral("google-chrome")] = BrowserAccess::unreadable;
+    std::vector<WorkspaceState> states = manyWorkspaces(5);
+    if (twoDisplays) {
+        WorkspaceState desk = sampleWorkspace(QStringLiteral("Two Screens"), 12);
+        desk.windows[0].frame = {80, 60, 1200, 900};
+        desk.windows[1].frame = {2000, 100, 1700, 900};
+        desk.windows[2].frame = {900, 300, 900, 700};
+        desk.displaySignature.summary = QStringLiteral("DELL U2720Q 1920.0x1080.0 + HDMI-1 1920.0x1080.0");
+        desk.displaySignature.displays[1].originY = 0;
+        states.insert(states.begin(), desk);
+        world.screens.screenList = {{1001u, QStringLiteral("DELL U2720Q"), QRectF(0, 0, 2560, 1440), 1.0}};
+    } else {
+        world.screens.screenList = {{1001u, QStringLiteral("DELL U2720Q"), QRectF(0, 0, 1920, 1080), 1.0}};
+    }
+    world.start(states);
+    if (pausedBottom)
+        world.store->setAutomationEnabled(false);
+    Wallpaper wallpaper;
+    wallpaper.setGeometry(0, 0, 1240, 900);
+    wallpaper.show();
+    MainWindow window(world.context());
+    window.resize(1100, 780);
+    window.move(60, 40);
+    window.show();
+    settle(600);
+    if (twoDisplays) {
+        // The layouts are the point of this scene: bring them into view.
+        for (DarkGroupBox* box : window.findChildren<DarkGroupBox*>()) {
+            if (box->title() == QStringLiteral("DISPLAY LAYOUT")) {
+                if (auto* scroll = window.detailView()->findChild<QScrollArea*>())
+                    scroll->ensureWidgetVisible(box, 0, 0);
+            }
+        }
+    }
+    if (pausedBottom) {
+        if (auto* scroll = window.detailView()->findChild<QScrollArea*>())
+            scroll->ensureVisible(0, scroll->widget()->height(), 0, 0);
+    }
+    settle(400);
+    const QRect area = window.frameGeometry().adjusted(-16, -16, 16, 16);
+    return capture(&window, area).save(out) ? 0 : 1;
+}
+
+} // namespace
+
+QStringList screenshotSceneNames() {
+    return {QStringLiteral("panel-empty"),         QStringLiteral("panel-three"),
+            QStringLiteral("panel-eight"),         QStringLiteral("panel-capture"),
+            QStringLiteral("main-missing"),        QStringLiteral("main-granted"),
+            QStringLiteral("editor-two-displays"), QStringLiteral("editor-paused")};
+}
+
+int runScreenshotScene(const QString& name, const QString& outputPath) {
+    if (name == QStringLiteral("panel-empty"))
+        return panelScene(0, false, outputPath);
+    if (name == QStringLiteral("panel-three"))
+        return panelScene(3, false, outputPath);
+    if (name == QStringLiteral("panel-eight"))
+        return panelScene(8, false, outputPath);
+    if (name == QStringLiteral("panel-capture"))
+        return panelScene(3, true, outputPath);
+    if (name == QStringLiteral("main-missing"))
+        return mainWindowScene(false, false, outputPath);
+    if (name == QStringLiteral("main-granted"))
+        return mainWindowScene(true, false, outputPath);
+    if (name == QStringLiteral("editor-two-displays"))
+        return mainWindowScene(true, true, outputPath);
+    if (name == QStringLiteral("editor-paused"))
+        return mainWindowScene(true, false, outputPath, true);
+    std::cerr << "unknown scene " << name.toStdString()
+              << "; known: " << screenshotSceneNames().join(QStringLiteral(", ")).toStdString() << "\n";
+    return 2;
+}
+
+} // namespace pellory::test
