@@ -90,16 +90,40 @@ unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP SE
 
 # --- X server ---------------------------------------------------------------
 # -displayfd makes the server pick a free display and write its number once it
-# accepts connections, which is the readiness signal as well.
-Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
-    >"$session/xvfb.log" 2>&1 &
-started+=($!)
-if ! wait_for "grep -q '^[0-9]' '$session/display'" 10; then
-    log "Xvfb did not start:"
-    cat "$session/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
+# accepts connections. Under heavy load a server has been seen to announce a
+# display nobody could then open, so the display is checked and, if need be,
+# a fresh server started.
+start_x() {
+    local pid
+    : >"$session/display"
+    Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
+        >>"$session/xvfb.log" 2>&1 &
+    pid=$!
+    started+=("$pid")
+    if ! wait_for "grep -q '^[0-9][0-9]*\$' '$session/display'" 10; then
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        unset 'started[-1]'
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
+    if ! wait_for "xprop -root -display '$DISPLAY' _NET_SUPPORTED" 5; then
+        log "display $DISPLAY does not answer; starting another X server"
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        unset 'started[-1]'
+        return 1
+    fi
+}
+attempt=0
+until start_x; do
+    attempt=$((attempt + 1))
+    if [ $attempt -ge 3 ]; then
+        log "Xvfb did not start:"
+        cat "$session/xvfb.log" >&2
+        exit 1
+    fi
+done
 
 # --- D-Bus: one private bus for the session and the system -----------------------
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
