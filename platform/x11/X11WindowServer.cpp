@@ -20,16 +20,26 @@ namespace {
 using R = X11WindowReader;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
+// The window's type: the first one listed that this backend knows (clients may
+// list types of their own first, in order of preference); normal when none.
+xcb_atom_t primaryType(const X11WindowInfo& w, const X11Atoms& a) {
+    const xcb_atom_t known[] = {
+        a._NET_WM_WINDOW_TYPE_NORMAL,  a._NET_WM_WINDOW_TYPE_DIALOG,       a._NET_WM_WINDOW_TYPE_DOCK,
+        a._NET_WM_WINDOW_TYPE_DESKTOP, a._NET_WM_WINDOW_TYPE_TOOLBAR,      a._NET_WM_WINDOW_TYPE_MENU,
+        a._NET_WM_WINDOW_TYPE_SPLASH,  a._NET_WM_WINDOW_TYPE_NOTIFICATION, a._NET_WM_WINDOW_TYPE_UTILITY};
+    for (xcb_atom_t type : w.types) {
+        if (std::find(std::begin(known), std::end(known), type) != std::end(known))
+            return type;
+    }
+    return a._NET_WM_WINDOW_TYPE_NORMAL;
+}
+
 // Dock, desktop, toolbar, menu, splash and notification windows do not make
 // their owner an application the user works in.
 bool isAuxiliaryType(const X11WindowInfo& w, const X11Atoms& a) {
-    for (xcb_atom_t type :
-         {a._NET_WM_WINDOW_TYPE_DOCK, a._NET_WM_WINDOW_TYPE_DESKTOP, a._NET_WM_WINDOW_TYPE_TOOLBAR,
-          a._NET_WM_WINDOW_TYPE_MENU, a._NET_WM_WINDOW_TYPE_SPLASH, a._NET_WM_WINDOW_TYPE_NOTIFICATION}) {
-        if (w.hasType(type))
-            return true;
-    }
-    return false;
+    const xcb_atom_t type = primaryType(w, a);
+    return type != a._NET_WM_WINDOW_TYPE_NORMAL && type != a._NET_WM_WINDOW_TYPE_DIALOG &&
+           type != a._NET_WM_WINDOW_TYPE_UTILITY;
 }
 
 bool isRegularWindow(const X11WindowInfo& w, const X11Atoms& a) {
@@ -39,17 +49,16 @@ bool isRegularWindow(const X11WindowInfo& w, const X11Atoms& a) {
 // Layer 0 is where ordinary windows live; the numbers of the other layers only
 // need to differ from 0 (they follow the original platform's levels loosely).
 int layerOf(const X11WindowInfo& w, const X11Atoms& a) {
-    if (w.hasType(a._NET_WM_WINDOW_TYPE_DOCK))
+    const xcb_atom_t type = primaryType(w, a);
+    if (type == a._NET_WM_WINDOW_TYPE_DOCK)
         return 20;
-    if (w.hasType(a._NET_WM_WINDOW_TYPE_NOTIFICATION))
+    if (type == a._NET_WM_WINDOW_TYPE_NOTIFICATION)
         return 23;
     if (w.hasState(a._NET_WM_STATE_BELOW))
         return -1;
     if (w.hasState(a._NET_WM_STATE_ABOVE))
         return 3;
-    const bool ordinary = w.types.empty() || w.types.front() == a._NET_WM_WINDOW_TYPE_NORMAL ||
-                          w.types.front() == a._NET_WM_WINDOW_TYPE_DIALOG;
-    return ordinary ? 0 : 8;
+    return type == a._NET_WM_WINDOW_TYPE_NORMAL || type == a._NET_WM_WINDOW_TYPE_DIALOG ? 0 : 8;
 }
 
 bool processExists(ProcessId pid) {
@@ -141,7 +150,7 @@ std::vector<WindowListEntry> X11WindowServer::onScreenWindows() {
             continue;
         const bool elsewhere = w.desktop && root.currentDesktop && *w.desktop != kAllDesktops &&
                                *w.desktop != *root.currentDesktop && !w.hasState(a._NET_WM_STATE_STICKY);
-        if (elsewhere || w.hasType(a._NET_WM_WINDOW_TYPE_DESKTOP))
+        if (elsewhere || primaryType(w, a) == a._NET_WM_WINDOW_TYPE_DESKTOP)
             continue;
         WindowListEntry entry;
         entry.id = w.id;
@@ -385,7 +394,8 @@ void X11WindowServer::hideOtherApplications() {
     for (const X11WindowInfo& w : m_reader->readWindows(*clients, R::Pid | R::Type | R::State)) {
         if (!w.exists || (w.pid && *w.pid == own) || w.hasState(a._NET_WM_STATE_HIDDEN))
             continue;
-        if (w.hasType(a._NET_WM_WINDOW_TYPE_DOCK) || w.hasType(a._NET_WM_WINDOW_TYPE_DESKTOP))
+        const xcb_atom_t type = primaryType(w, a);
+        if (type == a._NET_WM_WINDOW_TYPE_DOCK || type == a._NET_WM_WINDOW_TYPE_DESKTOP)
             continue;
         commands.iconify(w.id);
     }

@@ -115,20 +115,25 @@ TEST_P(WindowVisibility, ListsOnlyVisibleWindowsAndMarksOrdinaryOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, WindowVisibility,
-                         ::testing::Values(VisibilityCase{"Normal", {}, true, true},
-                                           VisibilityCase{"ExplicitNormal", {"--type", "normal"}, true, true},
-                                           VisibilityCase{"Dialog", {"--type", "dialog"}, true, true},
-                                           VisibilityCase{"AllDesktops", {"--desktop", "all"}, true, true},
-                                           VisibilityCase{"OtherDesktop", {"--desktop", "2"}, false, false},
-                                           VisibilityCase{"Utility", {"--type", "utility"}, true, false},
-                                           VisibilityCase{"Dock", {"--type", "dock"}, true, false},
-                                           VisibilityCase{"Toolbar", {"--type", "toolbar"}, true, false},
-                                           VisibilityCase{"Above", {"--state", "above"}, true, false},
-                                           VisibilityCase{"Below", {"--state", "below"}, true, false},
-                                           VisibilityCase{"Minimised", {"--iconic"}, false, false},
-                                           VisibilityCase{"Desktop", {"--type", "desktop"}, false, false}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, WindowVisibility,
+    ::testing::Values(VisibilityCase{"Normal", {}, true, true},
+                      VisibilityCase{"ExplicitNormal", {"--type", "normal"}, true, true},
+                      VisibilityCase{"Dialog", {"--type", "dialog"}, true, true},
+                      VisibilityCase{"AllDesktops", {"--desktop", "all"}, true, true},
+                      VisibilityCase{"OtherDesktop", {"--desktop", "2"}, false, false},
+                      VisibilityCase{"Utility", {"--type", "utility"}, true, false},
+                      // Types are listed by preference; one this backend does not know is passed over.
+                      VisibilityCase{"UnknownTypeFirst", {"--type", "_PELLORY_TEST_TYPE,normal"}, true, true},
+                      VisibilityCase{
+                          "UnknownTypeThenDock", {"--type", "_PELLORY_TEST_TYPE,dock"}, true, false},
+                      VisibilityCase{"Dock", {"--type", "dock"}, true, false},
+                      VisibilityCase{"Toolbar", {"--type", "toolbar"}, true, false},
+                      VisibilityCase{"Above", {"--state", "above"}, true, false},
+                      VisibilityCase{"Below", {"--state", "below"}, true, false},
+                      VisibilityCase{"Minimised", {"--iconic"}, false, false},
+                      VisibilityCase{"Desktop", {"--type", "desktop"}, false, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(WindowList, ShowsOnlyTheCurrentDesktopAndStickyWindows) {
     auto& plain = start({"--geometry", "300x200+100+100"});

@@ -7,6 +7,7 @@
 //   refused ID       a close request was ignored (--refuse-close)
 // The process exits 0 once its last window is gone, 1 when the display is lost.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -57,9 +58,9 @@ void usage() {
                "  --legacy-title            set only WM_NAME, not _NET_WM_NAME\n"
                "  --geometry WxH+X+Y        client size and frame position (NorthWest gravity);\n"
                "                            repeat per window, later windows step 40,40 from the last\n"
-               "  --type T                  _NET_WM_WINDOW_TYPE: normal dialog dock desktop toolbar menu\n"
-               "                            splash utility notification\n"
-               "  --state S                 initial _NET_WM_STATE: above below sticky skip-taskbar\n"
+               "  --type T[,T...]           _NET_WM_WINDOW_TYPE: normal dialog dock desktop toolbar menu\n"
+               "                            splash utility notification, or an atom name starting with _\n"
+               "  --state S                 initial _NET_WM_STATE: above below skip-taskbar\n"
                "                            maximized fullscreen (repeatable)\n"
                "  --iconic                  start minimised\n"
                "  --desktop N|all           initial _NET_WM_DESKTOP (all: every desktop)\n"
@@ -202,10 +203,21 @@ public:
         xcb_icccm_set_wm_hints(m_c, w, &hints);
 
         if (!o.type.empty()) {
-            std::string name = "_NET_WM_WINDOW_TYPE_";
-            for (char ch : o.type)
-                name += char(std::toupper(static_cast<unsigned char>(ch)));
-            setAtoms(w, "_NET_WM_WINDOW_TYPE", {atom(name)});
+            std::vector<xcb_atom_t> types;
+            size_t begin = 0;
+            while (begin <= o.type.size()) {
+                const size_t end = std::min(o.type.find(',', begin), o.type.size());
+                const std::string item = o.type.substr(begin, end - begin);
+                std::string name = item;
+                if (item.empty() || item[0] != '_') {
+                    name = "_NET_WM_WINDOW_TYPE_";
+                    for (char ch : item)
+                        name += char(std::toupper(static_cast<unsigned char>(ch)));
+                }
+                types.push_back(atom(name));
+                begin = end + 1;
+            }
+            setAtoms(w, "_NET_WM_WINDOW_TYPE", types);
         }
         std::vector<xcb_atom_t> states;
         for (const auto& s : o.states) {
