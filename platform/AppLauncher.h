@@ -15,6 +15,17 @@ public:
     virtual bool openApplication(const QString& bundleIdentifier, bool activates) = 0;
     /** Opens the URLs with this app; false if it is not installed or refused them. */
     virtual bool openURLs(const QStringList& urls, const QString& bundleIdentifier) = 0;
+    /**
+     * Opens each URL with this app in a launch of its own, `options` (fixed
+     * texts such as a browser's "--new-window", never outside input) placed just
+     * before the URL; false if it is not installed or no launch started. A
+     * launcher that cannot pass options opens the URLs as openURLs() does.
+     */
+    virtual bool openEachURL(const QStringList& urls, const QString& bundleIdentifier,
+                             const QStringList& options) {
+        static_cast<void>(options);
+        return openURLs(urls, bundleIdentifier);
+    }
     /** Opens one URL with its default application; false on failure. */
     virtual bool openURL(const QString& url) = 0;
 };

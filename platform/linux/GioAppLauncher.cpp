@@ -1,6 +1,7 @@
 #include "platform/linux/GioAppLauncher.h"
 
 #include "platform/WindowServer.h"
+#include "platform/linux/DesktopExec.h"
 
 #include <QLoggingCategory>
 #include <fcntl.h>
@@ -78,6 +79,37 @@ bool hasScheme(const QString& url) {
     return found;
 }
 
+struct KeyFileDeleter {
+    void operator()(GKeyFile* keyFile) const { g_key_file_unref(keyFile); }
+};
+
+/**
+ * The entry as read from its file, with `options` added to its Exec line before
+ * the URL field code; nullptr when the line takes no URL or cannot be read.
+ */
+GioPtr<GAppInfo> withOptions(GDesktopAppInfo* entry, const QStringList& options) {
+    const char* fileName = g_desktop_app_info_get_filename(entry);
+    if (!fileName)
+        return nullptr;
+    std::unique_ptr<GKeyFile, KeyFileDeleter> keyFile(g_key_file_new());
+    if (!g_key_file_load_from_file(keyFile.get(), fileName, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+        return nullptr;
+    gchar* rawExec =
+        g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    const QString exec = QString::fromUtf8(rawExec);
+    g_free(rawExec);
+    const std::optional<QStringList> arguments = DesktopExec::split(exec);
+    if (!arguments)
+        return nullptr;
+    const std::optional<QStringList> changed = DesktopExec::insertBeforeURL(*arguments, options);
+    if (!changed)
+        return nullptr;
+    g_key_file_set_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          DesktopExec::join(*changed).toUtf8().constData());
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keyFile.get());
+    return info ? GioPtr<GAppInfo>(G_APP_INFO(info)) : nullptr;
+}
+
 bool launch(GAppInfo* info, const QStringList& uris) {
     GioPtr<GAppLaunchContext> context(g_app_launch_context_new());
     UriList list(uris);
@@ -136,6 +168,26 @@ bool GioAppLauncher::openURLs(const QStringList& urls, const QString& bundleIden
     if (accepted.isEmpty())
         return false;
     return launch(G_APP_INFO(entry.get()), accepted);
+}
+
+bool GioAppLauncher::openEachURL(const QStringList& urls, const QString& bundleIdentifier,
+                                 const QStringList& options) {
+    if (urls.isEmpty())
+        return openApplication(bundleIdentifier, true);
+    const auto entry = findEntry(bundleIdentifier);
+    if (!entry)
+        return false;
+    const GioPtr<GAppInfo> changed = options.isEmpty() ? nullptr : withOptions(entry.get(), options);
+    GAppInfo* info = changed ? changed.get() : G_APP_INFO(entry.get());
+    bool launched = false;
+    for (const QString& url : urls) {
+        if (!hasScheme(url)) {
+            qCWarning(gio) << "Not a URL, left out:" << url;
+            continue;
+        }
+        launched = launch(info, {url}) || launched;
+    }
+    return launched;
 }
 
 bool GioAppLauncher::openURL(const QString& url) {

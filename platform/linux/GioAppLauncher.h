@@ -21,6 +21,13 @@ public:
     bool openApplication(const QString& bundleIdentifier, bool activates) override;
     /** Strings that are not URIs with a scheme are left out; false when none is left. */
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override;
+    /**
+     * The options go into the entry's own Exec line before its URL field code, so
+     * wrappers and the rest of the entry still apply; an entry that takes no URL
+     * gets the URLs without options. Launches one program per URL.
+     */
+    bool openEachURL(const QStringList& urls, const QString& bundleIdentifier,
+                     const QStringList& options) override;
     bool openURL(const QString& url) override;
 
 private:

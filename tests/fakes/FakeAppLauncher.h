@@ -8,7 +8,8 @@ namespace pellory::test {
 
 /**
  * Installed apps set by the test; every call is recorded in order as one line,
- * e.g. "openApplication firefox activate", "openURLs firefox a b", "openURL a".
+ * e.g. "openApplication firefox activate", "openURLs firefox a b", "openURL a"
+ * (openEachURL: see there).
  */
 class FakeAppLauncher : public AppLauncher {
 public:
@@ -29,6 +30,14 @@ public:
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override {
         calls.push_back(QStringLiteral("openURLs ") +
                         (QStringList{bundleIdentifier} + urls).join(QLatin1Char(' ')));
+        return installed.contains(bundleIdentifier) && !refusingURLs.contains(bundleIdentifier);
+    }
+    /** Recorded as "openEachURL firefox --new-window | a b". */
+    bool openEachURL(const QStringList& urls, const QString& bundleIdentifier,
+                     const QStringList& options) override {
+        calls.push_back(QStringLiteral("openEachURL ") +
+                        (QStringList{bundleIdentifier} + options + QStringList{QStringLiteral("|")} + urls)
+                            .join(QLatin1Char(' ')));
         return installed.contains(bundleIdentifier) && !refusingURLs.contains(bundleIdentifier);
     }
     bool openURL(const QString& url) override {
