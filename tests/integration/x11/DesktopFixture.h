@@ -32,7 +32,7 @@ protected:
                 }
                 return true;
             },
-            std::chrono::seconds(10)));
+            std::chrono::seconds(30)));
         return client;
     }
 

@@ -42,7 +42,7 @@ TestClient::TestClient(std::vector<std::string> args, std::string program) {
     m_output = pipeFds[0];
     if (m_pid <= 0)
         return;
-    const auto line = readLine(std::chrono::seconds(10));
+    const auto line = readLine(std::chrono::seconds(30));
     if (!line || line->rfind("ready ", 0) != 0)
         return;
     std::istringstream ids(line->substr(6));

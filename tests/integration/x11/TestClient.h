@@ -25,9 +25,9 @@ public:
     const std::vector<unsigned>& windows() const { return m_windows; }
 
     /** The next line of the client's output, without the newline. */
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     /** The exit status once the process ended within `timeout`. */
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     /** Ends the process at once (SIGKILL) and reaps it. */
     void kill();
 

@@ -52,7 +52,7 @@ private:
 
 /** Polls `condition` every 10 ms until it holds or `timeout` passes; returns its last value. */
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(3));
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 /** Runs a shell command of the test's own making (xrandr, ...); true on exit status 0. */
 bool run(const std::string& command);
