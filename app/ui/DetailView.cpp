@@ -143,9 +143,10 @@ QWidget* DetailView::buildHeader() {
     row->addLayout(texts, 1);
 
     auto* restore = new CTAButton(QStringLiteral("Restore"));
+    restore->setObjectName(QStringLiteral("restoreButton"));
     connect(restore, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<WorkspaceState> shown = state())
-            Q_EMIT restoreRequested(*shown, RestoreBehavior::full);
+            m_context.store.restore(*shown, RestoreBehavior::full);
     });
     row->addWidget(restore);
     return header;
@@ -157,14 +158,6 @@ std::optional<WorkspaceState> DetailView::state() const {
             return candidate;
     }
     return std::nullopt;
-}
-
-AutomationRule DetailView::automationRule(const WorkspaceState& state, AutomationTriggerKind kind) {
-    for (const AutomationRule& rule : state.automationRules) {
-        if (rule.kind == kind)
-            return rule;
-    }
-    return AutomationRule::makeDefault(kind);
 }
 
 std::optional<QString> DetailView::displayName(const WindowSnapshot& window, const WorkspaceState& state) {
@@ -371,13 +364,15 @@ QWidget* DetailView::automationBox(const WorkspaceState& state) {
         column->addWidget(notice);
     }
     const QUuid id = m_stateID;
+    WorkspaceStore& store = m_context.store;
     for (AutomationTriggerKind kind : allAutomationTriggerKinds) {
-        auto* row = new AutomationTriggerRow(kind, automationRule(state, kind), globallyEnabled);
+        auto* row = new AutomationTriggerRow(kind, store.automationRule(state, kind), globallyEnabled);
         connect(row, &AutomationTriggerRow::toggled, this,
-                [this, id, kind](bool enabled) { Q_EMIT automationRuleToggled(id, kind, enabled); });
-        connect(row, &AutomationTriggerRow::behaviorChosen, this, [this, id, kind](RestoreBehavior behavior) {
-            Q_EMIT automationBehaviorChosen(id, kind, behavior);
-        });
+                [&store, id, kind](bool enabled) { store.setAutomationRule(id, kind, enabled); });
+        connect(row, &AutomationTriggerRow::behaviorChosen, this,
+                [&store, id, kind](RestoreBehavior behavior) {
+                    store.setAutomationBehavior(id, kind, behavior);
+                });
         column->addWidget(row);
     }
     box->contentLayout()->addWidget(padded(column));

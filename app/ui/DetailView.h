@@ -24,7 +24,6 @@ class IconTile;
  * The editor of one workspace: icon and name (saved on every change of the text), restore,
  * what it launches, closes and moves, its saved display layout beside the current one, its
  * four automation triggers, and a guarded delete. Shows nothing once the workspace is gone.
- * Restores and trigger changes go out through its signals.
  */
 class DetailView : public QWidget {
     Q_OBJECT
@@ -37,8 +36,6 @@ public:
     /** The shown workspace as the store holds it now; none once deleted. */
     std::optional<WorkspaceState> state() const;
 
-    /** The rule shown for `kind`: the workspace's first rule of that kind, else a new disabled default. */
-    static AutomationRule automationRule(const WorkspaceState& state, AutomationTriggerKind kind);
     /** The name of the saved display the window was on, when its id is among the saved displays. */
     static std::optional<QString> displayName(const WindowSnapshot& window, const WorkspaceState& state);
     /** The chip text of a closed application: the part after the last ".". */
@@ -58,12 +55,6 @@ public:
     bool isShowingPausedNotice() const;
     /** Runs the Delete button's flow (confirmation, then delete). */
     void requestDelete();
-
-Q_SIGNALS:
-    void restoreRequested(const pellory::WorkspaceState& state, pellory::RestoreBehavior behavior);
-    void automationRuleToggled(const QUuid& workspaceID, pellory::AutomationTriggerKind kind, bool isEnabled);
-    void automationBehaviorChosen(const QUuid& workspaceID, pellory::AutomationTriggerKind kind,
-                                  pellory::RestoreBehavior behavior);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -73,8 +73,7 @@ MainWindow::MainWindow(ViewContext context, QWidget* parent) : QWidget(parent), 
     connect(&store, &WorkspaceStore::automationEnabledChanged, this,
             [this] { m_automation->setChecked(m_context.store.automationEnabled()); });
 
-    if (m_context.permissions)
-        connect(m_context.permissions, &PermissionMonitor::changed, this, &MainWindow::permissionsChanged);
+    connect(&store.permissionMonitor(), &PermissionMonitor::changed, this, &MainWindow::permissionsChanged);
     rebuildPermissionRows();
     m_lastAllGranted = allPermissionsGranted();
     rebuildSidebarRows();
@@ -129,8 +128,8 @@ QWidget* MainWindow::buildSidebar() {
         new PlainButton(QStringLiteral("Capture Current"), Theme::font(11), Theme::tertiaryText());
     capture->setObjectName(QStringLiteral("captureCurrent"));
     connect(capture, &QAbstractButton::clicked, this, [this] {
-        Q_EMIT captureRequested(QStringLiteral("New Setup"), QStringLiteral("rectangle.3.group"),
-                                QStringLiteral("#5B8CFF"), QString());
+        m_context.store.captureState(QStringLiteral("New Setup"), QStringLiteral("rectangle.3.group"),
+                                     QStringLiteral("#5B8CFF"), QString());
     });
     bar->addWidget(capture);
     bar->addStretch(1);
@@ -140,8 +139,6 @@ QWidget* MainWindow::buildSidebar() {
 
 QWidget* MainWindow::buildPermissionsSection() {
     auto* section = new QWidget;
-    m_permissionsSection = section;
-    section->setVisible(m_context.permissions != nullptr);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -236,9 +233,6 @@ void MainWindow::showDetail() {
         return;
     }
     m_detail = new DetailView(*selected, m_context);
-    connect(m_detail, &DetailView::restoreRequested, this, &MainWindow::restoreRequested);
-    connect(m_detail, &DetailView::automationRuleToggled, this, &MainWindow::automationRuleToggled);
-    connect(m_detail, &DetailView::automationBehaviorChosen, this, &MainWindow::automationBehaviorChosen);
     m_detailArea->addWidget(m_detail);
     m_detailArea->setCurrentWidget(m_detail);
 }
@@ -323,21 +317,17 @@ void MainWindow::setPermissionsExpanded(bool expanded, bool animated) {
 }
 
 bool MainWindow::allPermissionsGranted() const {
-    const PermissionMonitor* monitor = m_context.permissions;
-    return monitor &&
-           PermissionRows::allGranted(monitor->accessibilityTrusted(), PermissionRows::browsersOf(*monitor));
+    const PermissionMonitor& monitor = m_context.store.permissionMonitor();
+    return PermissionRows::allGranted(monitor.accessibilityTrusted(), PermissionRows::browsersOf(monitor));
 }
 
 void MainWindow::refreshPermissions() {
-    if (m_context.permissions)
-        m_context.permissions->refresh();
+    m_context.store.permissionMonitor().refresh();
 }
 
 void MainWindow::rebuildPermissionRows() {
     clearLayout(m_permissionRows);
-    PermissionMonitor* monitor = m_context.permissions;
-    if (!monitor)
-        return;
+    PermissionMonitor* monitor = &m_context.store.permissionMonitor();
     for (const PermissionRows::Row& row :
          PermissionRows::rows(monitor->accessibilityTrusted(), PermissionRows::browsersOf(*monitor))) {
         QPointer<PermissionMonitor> target(monitor);

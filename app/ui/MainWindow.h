@@ -23,8 +23,7 @@ class Switch;
 /**
  * The main window: a sidebar with the permission checklist, the two settings switches and the
  * workspace list, beside the editor of the selected workspace. Keeps the selection valid as the
- * list changes and deletes workspaces from the list. Captures, restores and trigger changes go
- * out through its signals.
+ * list changes and deletes workspaces from the list.
  */
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -47,14 +46,6 @@ public:
     Switch* launchAtLoginSwitch() const { return m_launchAtLogin; }
     Switch* automationSwitch() const { return m_automation; }
 
-Q_SIGNALS:
-    void captureRequested(const QString& name, const QString& icon, const QString& accentHex,
-                          const QString& notes);
-    void restoreRequested(const pellory::WorkspaceState& state, pellory::RestoreBehavior behavior);
-    void automationRuleToggled(const QUuid& workspaceID, pellory::AutomationTriggerKind kind, bool isEnabled);
-    void automationBehaviorChosen(const QUuid& workspaceID, pellory::AutomationTriggerKind kind,
-                                  pellory::RestoreBehavior behavior);
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,7 +66,6 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    QWidget* m_permissionsSection = nullptr;
     DisclosureHeader* m_permissionsHeader = nullptr;
     QWidget* m_permissionsBody = nullptr;
     QVBoxLayout* m_permissionRows = nullptr;

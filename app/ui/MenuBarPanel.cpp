@@ -199,7 +199,7 @@ void MenuBarPanel::restoreAt(int position) {
         return;
     // Copy first: the restore may change the list this refers into.
     const WorkspaceState state = states[static_cast<size_t>(position - 1)];
-    Q_EMIT restoreRequested(state, RestoreBehavior::full);
+    m_store.restore(state, RestoreBehavior::full);
 }
 
 QString MenuBarPanel::quickCaptureName() const {
@@ -219,7 +219,7 @@ void MenuBarPanel::capture() {
     if (name.isEmpty())
         return;
     // The name goes out exactly as typed, spaces included.
-    Q_EMIT captureRequested(name, QStringLiteral("rectangle.3.group"), QStringLiteral("#5B8CFF"), QString());
+    m_store.captureState(name, QStringLiteral("rectangle.3.group"), QStringLiteral("#5B8CFF"), QString());
     m_nameField->clear();
     setShowingQuickCapture(false);
 }

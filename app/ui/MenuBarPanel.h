@@ -23,8 +23,7 @@ class WorkspaceStore;
 /**
  * The tray panel: capture the current setup under a name, restore one of the first six
  * workspaces by card or by Ctrl+1 … Ctrl+6 (list position, not shortcut number), open the main
- * window, quit. A frameless popup 340 px wide that sizes its height to its content. It reads the
- * store's list and asks for captures and restores through its signals.
+ * window, quit. A frameless popup 340 px wide that sizes its height to its content.
  */
 class MenuBarPanel : public QWidget {
     Q_OBJECT
@@ -58,9 +57,6 @@ public:
     void popUp(const QRect& anchor);
 
 Q_SIGNALS:
-    void captureRequested(const QString& name, const QString& icon, const QString& accentHex,
-                          const QString& notes);
-    void restoreRequested(const pellory::WorkspaceState& state, pellory::RestoreBehavior behavior);
     void settingsRequested();
     void quitRequested();
     /** The panel closed (also when a click outside closed it). */

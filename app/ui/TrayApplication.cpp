@@ -3,8 +3,6 @@
 #include "app/ui/IconProvider.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
-#include "app/ui/StoreRequests.h"
-#include "store/WorkspaceStore.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -22,7 +20,6 @@ constexpr qint64 reopenGuardMs = 300;
 
 TrayApplication::TrayApplication(ViewContext context, QObject* parent)
     : QObject(parent), m_context(context), m_panel(new MenuBarPanel(context.store)) {
-    connectRequests(m_panel);
     connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
     connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
@@ -32,32 +29,6 @@ TrayApplication::~TrayApplication() {
     delete m_trayMenu;
     delete m_panel;
     delete m_mainWindow.data();
-}
-
-void TrayApplication::connectRequests(QObject* view) {
-    WorkspaceStore& store = m_context.store;
-    auto capture = [&store](const QString& name, const QString& icon, const QString& accentHex,
-                            const QString& notes) {
-        StoreRequests::capture(store, name, icon, accentHex, notes);
-    };
-    auto restore = [&store](const WorkspaceState& state, RestoreBehavior behavior) {
-        StoreRequests::restore(store, state, behavior);
-    };
-    if (auto* panel = qobject_cast<MenuBarPanel*>(view)) {
-        connect(panel, &MenuBarPanel::captureRequested, this, capture);
-        connect(panel, &MenuBarPanel::restoreRequested, this, restore);
-    } else if (auto* window = qobject_cast<MainWindow*>(view)) {
-        connect(window, &MainWindow::captureRequested, this, capture);
-        connect(window, &MainWindow::restoreRequested, this, restore);
-        connect(window, &MainWindow::automationRuleToggled, this,
-                [&store](const QUuid& id, AutomationTriggerKind kind, bool isEnabled) {
-                    StoreRequests::setAutomationRule(store, id, kind, isEnabled);
-                });
-        connect(window, &MainWindow::automationBehaviorChosen, this,
-                [&store](const QUuid& id, AutomationTriggerKind kind, RestoreBehavior behavior) {
-                    StoreRequests::setAutomationBehavior(store, id, kind, behavior);
-                });
-    }
 }
 
 void TrayApplication::start() {
@@ -88,7 +59,6 @@ void TrayApplication::start() {
 MainWindow* TrayApplication::mainWindow() {
     if (!m_mainWindow) {
         m_mainWindow = new MainWindow(m_context);
-        connectRequests(m_mainWindow);
     }
     return m_mainWindow;
 }

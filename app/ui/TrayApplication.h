@@ -18,7 +18,6 @@ class MenuBarPanel;
  * The interface of the running application: a tray icon titled "Pellory" whose click opens and
  * closes the panel beside it, and the single main window, opened (or brought forward) by the
  * panel's "Settings". Without a system tray the main window opens at start and closing it quits.
- * Connects the views' requests to the store.
  */
 class TrayApplication : public QObject {
     Q_OBJECT
@@ -39,8 +38,6 @@ public:
     void togglePanel();
 
 private:
-    void connectRequests(QObject* view);
-
     ViewContext m_context;
     MenuBarPanel* m_panel;
     QPointer<MainWindow> m_mainWindow;

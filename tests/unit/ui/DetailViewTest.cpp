@@ -7,6 +7,7 @@
 #include "tests/unit/ui/CaseName.h"
 #include "tests/unit/ui/UiStoreFixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,36 +189,33 @@ TEST_F(DetailViewTest, BehaviourMenuOnlyForEnabledRules) {
     EXPECT_EQ(rows[3]->behaviorMenu()->menu()->actions().size(), 3);
 }
 
-TEST_F(DetailViewTest, TriggerChangesGoOutWithTheWorkspaceId) {
-    const WorkspaceState state = sampleWorkspace(QStringLiteral("Desk"));
-    open(state);
-    std::vector<std::pair<AutomationTriggerKind, bool>> toggles;
-    std::vector<RestoreBehavior> behaviors;
-    QObject::connect(view.get(), &DetailView::automationRuleToggled, view.get(),
-                     [&](const QUuid& id, AutomationTriggerKind kind, bool on) {
-                         EXPECT_EQ(id, state.id);
-                         toggles.emplace_back(kind, on);
-                     });
-    QObject::connect(view.get(), &DetailView::automationBehaviorChosen, view.get(),
-                     [&](const QUuid&, AutomationTriggerKind, RestoreBehavior behavior) {
-                         behaviors.push_back(behavior);
-                     });
+TEST_F(DetailViewTest, TriggerSwitchAndMenuChangeTheRule) {
+    std::vector<WorkspaceState> states = numbered(2);
+    startStore(states);
+    view = std::make_unique<DetailView>(states[1].id, ViewContext{*store, screens, time});
     const QList<AutomationTriggerRow*> rows = view->triggerRows();
     rows[2]->toggle()->click();
-    ASSERT_EQ(toggles.size(), 1u);
-    EXPECT_EQ(toggles[0], std::make_pair(AutomationTriggerKind::matchingDisplayLayout, true));
+    const WorkspaceState& edited = store->states()[1];
+    EXPECT_TRUE(store->automationRule(edited, AutomationTriggerKind::matchingDisplayLayout).isEnabled);
+    EXPECT_FALSE(
+        store->automationRule(store->states()[0], AutomationTriggerKind::matchingDisplayLayout).isEnabled);
     rows[3]->behaviorMenu()->menu()->actions().at(1)->trigger();
-    EXPECT_EQ(behaviors, std::vector<RestoreBehavior>{RestoreBehavior::layoutOnly});
+    EXPECT_EQ(store->automationRule(store->states()[1], AutomationTriggerKind::wakeFromSleep).behavior,
+              RestoreBehavior::layoutOnly);
+    EXPECT_EQ(store->automationRule(store->states()[0], AutomationTriggerKind::wakeFromSleep).behavior,
+              RestoreBehavior::full);
+    // The rows are rebuilt from the stored record: the menu now shows the new behaviour.
+    ASSERT_NE(view->triggerRows().at(2)->behaviorMenu(), nullptr);
+    EXPECT_EQ(view->triggerRows().at(3)->behaviorMenu()->text(), QStringLiteral("Layout"));
 }
 
-TEST_F(DetailViewTest, MissingRuleShowsDisabledDefault) {
-    WorkspaceState state = sampleWorkspace(QStringLiteral("Desk"));
-    state.automationRules.clear();
-    const AutomationRule wake = DetailView::automationRule(state, AutomationTriggerKind::wakeFromSleep);
-    EXPECT_FALSE(wake.isEnabled);
-    EXPECT_EQ(wake.behavior, RestoreBehavior::full);
-    EXPECT_EQ(DetailView::automationRule(state, AutomationTriggerKind::displayConnected).behavior,
-              RestoreBehavior::layoutOnly);
+TEST_F(DetailViewTest, RestoreButtonRestoresInFull) {
+    open(sampleWorkspace(QStringLiteral("Desk")));
+    auto* restore = view->findChild<QAbstractButton*>(QStringLiteral("restoreButton"));
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    EXPECT_EQ(restoreCount(), 1);
+    EXPECT_EQ(store->statusMessage(), QStringLiteral("Restored Desk."));
 }
 
 TEST_F(DetailViewTest, EveryKeystrokeOfTheNameIsSaved) {

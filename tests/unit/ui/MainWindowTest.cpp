@@ -7,7 +7,6 @@
 #include "app/ui/Switch.h"
 #include "app/ui/Theme.h"
 #include "observers/PermissionMonitor.h"
-#include "tests/fakes/FakeBrowserAccessProbe.h"
 #include "tests/unit/ui/UiStoreFixture.h"
 
 #include <QAbstractButton>
@@ -17,17 +16,13 @@ namespace {
 
 class MainWindowTest : public UiStoreFixture {
 protected:
-    FakeBrowserAccessProbe probe;
-    PlatformProfile profile = PlatformProfile::linuxDesktop();
-    std::unique_ptr<PermissionMonitor> monitor;
     std::unique_ptr<MainWindow> window;
     int settingsOpened = 0;
 
     void open(const std::vector<WorkspaceState>& states) {
         startStore(states);
-        monitor = std::make_unique<PermissionMonitor>(windowServer, probe, launcher, scripts, time, profile);
-        monitor->openAutomationSettings = [this] { ++settingsOpened; };
-        window = std::make_unique<MainWindow>(ViewContext{*store, screens, time, monitor.get()});
+        store->permissionMonitor().openAutomationSettings = [this] { ++settingsOpened; };
+        window = std::make_unique<MainWindow>(ViewContext{*store, screens, time});
         window->show();
     }
 
@@ -99,7 +94,7 @@ TEST_F(MainWindowTest, LastPermissionArrivingClosesTheGroup) {
     EXPECT_EQ(permissionRow(QStringLiteral("Accessibility"))->statusLabel(), QStringLiteral("Allowed"));
 
     windowServer.trusted = false;
-    monitor->refresh();
+    store->permissionMonitor().refresh();
     EXPECT_TRUE(window->permissionsExpanded()) << "losing a permission opens the group again";
 }
 
@@ -156,18 +151,21 @@ TEST_F(MainWindowTest, SelectionRepairWhenTheListChanges) {
     EXPECT_EQ(store->selectedStateID(), states[0].id) << "nothing selected: the first is selected";
 }
 
-TEST_F(MainWindowTest, CaptureCurrentAsksForNewSetup) {
+TEST_F(MainWindowTest, CaptureCurrentCapturesNewSetupAndSelectsIt) {
+    showDesktop();
     open({});
-    QStringList requests;
-    QObject::connect(window.get(), &MainWindow::captureRequested, window.get(),
-                     [&](const QString& name, const QString& icon, const QString& accent,
-                         const QString& notes) { requests << name << icon << accent << notes; });
     auto* capture = window->findChild<QAbstractButton*>(QStringLiteral("captureCurrent"));
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(capture->text(), QStringLiteral("Capture Current"));
     capture->click();
-    EXPECT_EQ(requests, (QStringList{QStringLiteral("New Setup"), QStringLiteral("rectangle.3.group"),
-                                     QStringLiteral("#5B8CFF"), QString()}));
+    ASSERT_EQ(store->states().size(), 1u);
+    const WorkspaceState& captured = store->states().front();
+    EXPECT_EQ(captured.name, QStringLiteral("New Setup"));
+    EXPECT_EQ(captured.icon, QStringLiteral("rectangle.3.group"));
+    EXPECT_EQ(captured.accentHex, QStringLiteral("#5B8CFF"));
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("New Setup*")});
+    ASSERT_NE(window->detailView(), nullptr);
+    EXPECT_EQ(window->detailView()->stateID(), captured.id);
 }
 
 TEST_F(MainWindowTest, SwitchesWriteTheStore) {

@@ -13,43 +13,20 @@
 namespace pellory::test {
 namespace {
 
-struct Restore {
-    QString name;
-    RestoreBehavior behavior;
-};
-
-struct Capture {
-    QString name;
-    QString icon;
-    QString accentHex;
-    QString notes;
-};
-
 class MenuBarPanelTest : public UiStoreFixture {
 protected:
     std::unique_ptr<MenuBarPanel> panel;
-    std::vector<Restore> restores;
-    std::vector<Capture> captures;
 
     void open(int workspaceCount) {
         startStore(numbered(workspaceCount));
         panel = std::make_unique<MenuBarPanel>(*store);
-        QObject::connect(panel.get(), &MenuBarPanel::restoreRequested, panel.get(),
-                         [this](const WorkspaceState& state, RestoreBehavior behavior) {
-                             restores.push_back({state.name, behavior});
-                         });
-        QObject::connect(
-            panel.get(), &MenuBarPanel::captureRequested, panel.get(),
-            [this](const QString& name, const QString& icon, const QString& accent, const QString& notes) {
-                captures.push_back({name, icon, accent, notes});
-            });
         panel->show();
     }
 
-    /** Sends a key press to the focused field of the panel; true when the panel kept it. */
+    /** Sends a key press to the panel's name field; true when the panel kept it. */
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        return !QApplication::sendEvent(panel->nameField(), &event) ? false : event.isAccepted();
+        return QApplication::sendEvent(panel->nameField(), &event) && event.isAccepted();
     }
 };
 
@@ -60,7 +37,7 @@ TEST_F(MenuBarPanelTest, EmptyListShowsEmptyStateAndCtrlOnePassesThrough) {
     QKeyEvent event(QEvent::KeyPress, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
     EXPECT_FALSE(panel->handleKey(event));
     press(Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"));
-    EXPECT_TRUE(restores.empty());
+    EXPECT_EQ(restoreCount(), 0);
 }
 
 TEST_F(MenuBarPanelTest, EightWorkspacesShowFirstSixWithPositionHints) {
@@ -80,7 +57,7 @@ TEST_F(MenuBarPanelTest, EightWorkspacesShowFirstSixWithPositionHints) {
     EXPECT_GT(cards[4]->y(), cards[2]->y());
     QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::ControlModifier, QStringLiteral("7"));
     EXPECT_FALSE(panel->handleKey(seven));
-    EXPECT_TRUE(restores.empty());
+    EXPECT_EQ(restoreCount(), 0);
 }
 
 struct KeyCase {
@@ -96,18 +73,19 @@ class PanelKeys : public MenuBarPanelTest, public ::testing::WithParamInterface<
 TEST_P(PanelKeys, CtrlDigitRestoresByPositionOnceOrPassesThrough) {
     const KeyCase& c = GetParam();
     open(c.workspaces);
-    // Shortcut numbers must not matter: scramble them against the positions.
     const QString textBefore = panel->nameField()->text();
     const QString digit = QString(QChar(u'0' + (c.key - Qt::Key_0)));
     const bool kept = press(c.key, c.modifiers, digit);
     if (c.restored) {
-        ASSERT_EQ(restores.size(), 1u);
-        EXPECT_EQ(restores[0].name, QString::fromLatin1(c.restored));
-        EXPECT_EQ(restores[0].behavior, RestoreBehavior::full);
+        EXPECT_EQ(restoreCount(), 1) << "a handled key is delivered once";
+        EXPECT_EQ(store->statusMessage(),
+                  QStringLiteral("Restored %1.").arg(QString::fromLatin1(c.restored)));
+        EXPECT_EQ(analytics.signalsSent.back().parameters.value(QStringLiteral("behavior")),
+                  QStringLiteral("Full Restore"));
         EXPECT_TRUE(kept);
         EXPECT_EQ(panel->nameField()->text(), textBefore);
     } else {
-        EXPECT_TRUE(restores.empty());
+        EXPECT_EQ(restoreCount(), 0);
     }
 }
 
@@ -130,14 +108,12 @@ TEST_F(MenuBarPanelTest, RestoreUsesListPositionNotShortcutNumber) {
     states[1].shortcutNumber = 1;
     startStore(states);
     MenuBarPanel view(*store);
-    std::vector<QString> restored;
-    QObject::connect(&view, &MenuBarPanel::restoreRequested, &view,
-                     [&](const WorkspaceState& state, RestoreBehavior) { restored.push_back(state.name); });
     QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
     EXPECT_TRUE(view.handleKey(two));
-    EXPECT_EQ(restored, std::vector<QString>{QStringLiteral("W2")});
+    EXPECT_EQ(store->statusMessage(), QStringLiteral("Restored W2."));
     view.cards()[0]->click();
-    EXPECT_EQ(restored.back(), QStringLiteral("W1"));
+    EXPECT_EQ(store->statusMessage(), QStringLiteral("Restored W1."));
+    EXPECT_EQ(restoreCount(), 2);
 }
 
 TEST_F(MenuBarPanelTest, DigitWithoutCtrlIsTypedIntoTheField) {
@@ -145,10 +121,11 @@ TEST_F(MenuBarPanelTest, DigitWithoutCtrlIsTypedIntoTheField) {
     panel->setShowingQuickCapture(true, false);
     QTest::keyClick(panel->nameField(), Qt::Key_2, Qt::NoModifier);
     EXPECT_EQ(panel->nameField()->text(), QStringLiteral("2"));
-    EXPECT_TRUE(restores.empty());
+    EXPECT_EQ(restoreCount(), 0);
 }
 
 TEST_F(MenuBarPanelTest, CaptureButtonEnabledOnlyWithAName) {
+    showDesktop();
     open(1);
     EXPECT_FALSE(panel->isShowingQuickCapture());
     panel->setShowingQuickCapture(true, false);
@@ -156,28 +133,31 @@ TEST_F(MenuBarPanelTest, CaptureButtonEnabledOnlyWithAName) {
     EXPECT_FALSE(panel->captureButton()->isEnabled());
     EXPECT_DOUBLE_EQ(panel->captureButton()->drawnOpacity(), 0.5);
     panel->captureButton()->click();
-    EXPECT_TRUE(captures.empty());
+    EXPECT_EQ(store->states().size(), 1u);
 
     QTest::keyClicks(panel->nameField(), QStringLiteral("  "));
     EXPECT_TRUE(panel->captureButton()->isEnabled());
     EXPECT_DOUBLE_EQ(panel->captureButton()->drawnOpacity(), 1.0);
     panel->captureButton()->click();
-    ASSERT_EQ(captures.size(), 1u);
-    EXPECT_EQ(captures[0].name, QStringLiteral("  ")) << "the name goes out untrimmed";
-    EXPECT_EQ(captures[0].icon, QStringLiteral("rectangle.3.group"));
-    EXPECT_EQ(captures[0].accentHex, QStringLiteral("#5B8CFF"));
-    EXPECT_EQ(captures[0].notes, QString());
+    ASSERT_EQ(store->states().size(), 2u) << store->captureError().value_or(QString()).toStdString();
+    const WorkspaceState& captured = store->states().front();
+    EXPECT_EQ(captured.name, QStringLiteral("  ")) << "the name goes out untrimmed";
+    EXPECT_EQ(captured.icon, QStringLiteral("rectangle.3.group"));
+    EXPECT_EQ(captured.accentHex, QStringLiteral("#5B8CFF"));
+    EXPECT_EQ(captured.notes, QString());
+    EXPECT_EQ(panel->cards().size(), 2);
     EXPECT_EQ(panel->quickCaptureName(), QString());
     EXPECT_FALSE(panel->isShowingQuickCapture());
     EXPECT_FALSE(panel->captureButton()->isEnabled());
 }
 
 TEST_F(MenuBarPanelTest, ReturnInTheFieldCapturesNothing) {
+    showDesktop();
     open(1);
     panel->setShowingQuickCapture(true, false);
     QTest::keyClicks(panel->nameField(), QStringLiteral("Desk"));
     QTest::keyClick(panel->nameField(), Qt::Key_Return);
-    EXPECT_TRUE(captures.empty());
+    EXPECT_EQ(store->states().size(), 1u);
     EXPECT_EQ(panel->quickCaptureName(), QStringLiteral("Desk"));
 }
 

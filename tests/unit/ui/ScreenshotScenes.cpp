@@ -93,7 +93,6 @@ struct World {
     FakeBrowserAccessProbe probe;
     PlatformProfile profile = PlatformProfile::linuxDesktop();
     std::unique_ptr<WorkspaceStore> store;
-    std::unique_ptr<PermissionMonitor> monitor;
 
     void start(const std::vector<WorkspaceState>& states) {
         const QString support = root.filePath(QStringLiteral("share"));
@@ -105,11 +104,10 @@ struct World {
         file.close();
         store = std::make_unique<WorkspaceStore>(StoreEnvironment{support, time, time, screens, sleepWake,
                                                                   hotkeys, loginItem, windowServer, launcher,
-                                                                  scripts, analytics});
-        monitor = std::make_unique<PermissionMonitor>(windowServer, probe, launcher, scripts, time, profile);
+                                                                  scripts, analytics, profile, probe});
     }
 
-    ViewContext context() { return ViewContext{*store, screens, time, monitor.get()}; }
+    ViewContext context() { return ViewContext{*store, screens, time}; }
 };
 
 void settle(int milliseconds) {

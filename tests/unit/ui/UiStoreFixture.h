@@ -3,6 +3,7 @@
 #include "model/WorkspaceJson.h"
 #include "store/WorkspaceStore.h"
 #include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeBrowserAccessProbe.h"
 #include "tests/fakes/FakeHotkeyService.h"
 #include "tests/fakes/FakeLoginItem.h"
 #include "tests/fakes/FakeScreenSource.h"
@@ -35,6 +36,7 @@ protected:
     FakeAppLauncher launcher;
     FakeScriptRunner scripts;
     RecordingAnalyticsSink analytics;
+    FakeBrowserAccessProbe probe;
     std::unique_ptr<WorkspaceStore> store;
 
     /** Starts the store with `states` saved beforehand. */
@@ -46,9 +48,25 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(WorkspaceJson::encodeStates(states));
         }
-        store = std::make_unique<WorkspaceStore>(StoreEnvironment{supportDirectory, time, time, screens,
-                                                                  sleepWake, hotkeys, loginItem, windowServer,
-                                                                  launcher, scripts, analytics});
+        store = std::make_unique<WorkspaceStore>(
+            StoreEnvironment{supportDirectory, time, time, screens, sleepWake, hotkeys, loginItem,
+                             windowServer, launcher, scripts, analytics, defaultPlatformProfile(), probe});
+    }
+
+    /** One app with one ordinary window on one screen, so that a capture has something to save. */
+    void showDesktop() {
+        screens.screenList = {{1u, QStringLiteral("Built-in"), QRectF(0, 0, 1920, 1080), 1.0}};
+        windowServer.apps = {{200, QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), true}};
+        windowServer.windowList = {{21, 200, QRectF(100, 100, 600, 400), QStringLiteral("Shell"), 0}};
+        windowServer.showWindows(200, {21});
+    }
+
+    /** How many restores the store carried out (each successful one sends one usage signal). */
+    int restoreCount() const {
+        int count = 0;
+        for (const RecordingAnalyticsSink::Signal& sent : analytics.signalsSent)
+            count += sent.name.endsWith(QStringLiteral("workspace.restored")) ? 1 : 0;
+        return count;
     }
 
     QByteArray savedStates() const {
