@@ -2,6 +2,7 @@
 
 #include "platform/linux/BrowserScriptParser.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 namespace pellory {
@@ -20,6 +21,12 @@ bool isAbsoluteURL(const QString& text) {
 BrowserScriptBridge::BrowserScriptBridge(AppLauncher& launcher, const BrowserSessionReader& sessions,
                                          const PlatformProfile& profile)
     : m_launcher(launcher), m_sessions(sessions), m_profile(profile) {}
+
+BrowserScriptBridge::BrowserScriptBridge(AppLauncher& launcher, const BrowserSessionReader& sessions,
+                                         const PlatformProfile& profile, WindowServer& windows,
+                                         Scheduler& scheduler, const Clock& clock)
+    : m_launcher(launcher), m_sessions(sessions), m_profile(profile), m_windows(&windows),
+      m_scheduler(&scheduler), m_clock(&clock) {}
 
 std::optional<QString> BrowserScriptBridge::run(const QString& source) {
     const std::optional<BrowserScript> script = parseBrowserScript(source);
@@ -55,10 +62,37 @@ std::optional<QString> BrowserScriptBridge::restoreURLs(const QString& bundleIde
         if (!isAbsoluteURL(url))
             return std::nullopt;
     }
-    // Opening URLs with the browser launches it or hands them to the running one.
-    const bool opened = urls.isEmpty() ? m_launcher.openApplication(bundleIdentifier, true)
-                                       : m_launcher.openURLs(urls, bundleIdentifier);
+    if (urls.isEmpty())
+        return m_launcher.openApplication(bundleIdentifier, true)
+                   ? std::optional<QString>(QStringLiteral("ok"))
+                   : std::nullopt;
+    // A restore has just launched the browser when it was not running. A second
+    // copy started with URLs before the first one listens for them finds the
+    // profile locked and shows "already running" instead of opening anything.
+    waitUntilShowingWindow(bundleIdentifier);
+    // Every saved URL stood for a window of its own, and windows (not tabs) are
+    // what the layout puts back in place.
+    const bool opened =
+        m_launcher.openEachURL(urls, bundleIdentifier, {QString::fromLatin1(newWindowOption)});
     return opened ? std::optional<QString>(QStringLiteral("ok")) : std::nullopt;
+}
+
+bool BrowserScriptBridge::isShowingWindow(const QString& bundleIdentifier) const {
+    for (const RunningApplication& app : m_windows->runningApplications()) {
+        if (app.bundleIdentifier == bundleIdentifier)
+            return true;
+    }
+    return false;
+}
+
+void BrowserScriptBridge::waitUntilShowingWindow(const QString& bundleIdentifier) const {
+    if (!m_windows)
+        return;
+    const QDateTime deadline = m_clock->now().addMSecs(
+        std::chrono::duration_cast<std::chrono::milliseconds>(browserStartTimeout).count());
+    // Past the deadline the URLs go out anyway: launching them is all that is left to try.
+    while (!isShowingWindow(bundleIdentifier) && m_clock->now() < deadline)
+        m_scheduler->sleepFor(browserStartPollingInterval);
 }
 
 std::optional<QString> BrowserScriptBridge::nameByID(const QString& bundleIdentifier) {

@@ -2,6 +2,8 @@
 
 #include "platform/linux/BrowserScriptParser.h"
 #include "tests/fakes/FakeAppLauncher.h"
+#include "tests/fakes/FakeWindowServer.h"
+#include "tests/fakes/VirtualTime.h"
 #include "tests/unit/browsers/SessionFiles.h"
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/BrowserURLReader.h"
@@ -137,12 +139,21 @@ TEST_F(BridgeFixture, ReadingWithoutSessionOrWindowsAnswersNothing) {
     EXPECT_EQ(bridge.run(replaced(reading(), "\"firefox\"", "\"evil\"")), std::nullopt);
 }
 
-TEST_F(BridgeFixture, RestoreHandsTheURLsToTheBrowser) {
+TEST_F(BridgeFixture, RestoreOpensEveryURLInAWindowOfItsOwn) {
     launcher.installed = {QStringLiteral("google-chrome")};
-    const QStringList urls = {"https://a.example/", "https://b.example/x?y=\"z\""};
-    EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("google-chrome"), {urls[0]})),
+    const QStringList urls = {"https://a.example/", "https://b.example/x?y=1&z=%22"};
+    EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("google-chrome"), urls)),
               QStringLiteral("ok"));
-    EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openURLs google-chrome https://a.example/")});
+    EXPECT_EQ(
+        launcher.actions(),
+        QStringList{QStringLiteral(
+            "openEachURL google-chrome --new-window | https://a.example/ https://b.example/x?y=1&z=%22")});
+}
+
+TEST_F(BridgeFixture, RestoreWithoutURLsOpensTheBrowser) {
+    launcher.installed = {QStringLiteral("firefox")};
+    EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("firefox"), {})), QStringLiteral("ok"));
+    EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication firefox activate")});
 }
 
 TEST_F(BridgeFixture, RestoreRefusesOptionLikeURLsAndUnknownBrowsers) {
@@ -159,6 +170,67 @@ TEST_F(BridgeFixture, RestoreOfAMissingBrowserFails) {
     EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("firefox"), {"https://a/"})),
               std::nullopt);
 }
+
+/** A window server on which the browser's first window shows up at a chosen virtual time. */
+class StartingBrowserWindows : public FakeWindowServer {
+public:
+    explicit StartingBrowserWindows(const VirtualTime& time) : FakeWindowServer(&time), m_time(time) {}
+    std::optional<Duration> showsWindowAfter;
+
+    std::vector<RunningApplication> runningApplications() override {
+        std::vector<RunningApplication> running = FakeWindowServer::runningApplications();
+        if (showsWindowAfter && m_time.elapsed() >= *showsWindowAfter)
+            running.push_back({42, QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), true});
+        return running;
+    }
+
+private:
+    const VirtualTime& m_time;
+};
+
+struct StartCase {
+    const char* name;
+    std::optional<Duration> showsWindowAfter;
+    Duration handedOverAt; ///< virtual time at which the URLs go to the launcher
+};
+
+class BridgeWaitingForStart : public testing::TestWithParam<StartCase> {
+protected:
+    BridgeWaitingForStart()
+        : sessions(home.path(), home.filePath(QStringLiteral(".config"))),
+          bridge(launcher, sessions, profile, windows, time, time) {
+        launcher.installed = {QStringLiteral("firefox-esr")};
+    }
+
+    QTemporaryDir home;
+    VirtualTime time;
+    StartingBrowserWindows windows{time};
+    FakeAppLauncher launcher;
+    PlatformProfile profile = PlatformProfile::linuxDesktop();
+    BrowserSessionReader sessions;
+    BrowserScriptBridge bridge;
+};
+
+TEST_P(BridgeWaitingForStart, HandsTheURLsOverOnceTheBrowserShowsAWindow) {
+    windows.showsWindowAfter = GetParam().showsWindowAfter;
+    const QString script = BrowserRestoreScript::script(QStringLiteral("firefox-esr"),
+                                                        {"https://a.example/", "https://b.example/"});
+    EXPECT_EQ(bridge.run(script), QStringLiteral("ok"));
+    EXPECT_EQ(launcher.actions(),
+              QStringList{QStringLiteral("openEachURL firefox-esr --new-window | https://a.example/ "
+                                         "https://b.example/")});
+    EXPECT_GE(time.elapsed(), GetParam().handedOverAt);
+    EXPECT_LT(time.elapsed(), GetParam().handedOverAt + BrowserScriptBridge::browserStartPollingInterval);
+}
+
+using namespace std::chrono_literals;
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BridgeWaitingForStart,
+                         testing::Values(StartCase{"alreadyRunning", Duration(0), Duration(0)},
+                                         StartCase{"startingSlowly", Duration(7s), Duration(7s)},
+                                         StartCase{"neverStarting", std::nullopt,
+                                                   BrowserScriptBridge::browserStartTimeout}),
+                         CaseName());
 
 TEST_F(BridgeFixture, PromptScriptsAnswerTheNameOfInstalledBrowsers) {
     const QString byID = QStringLiteral("tell application id \"firefox-esr\" to get name");
