@@ -35,6 +35,18 @@ void WindowFrameRestorer::restoreWindowFrames(const std::vector<WindowSnapshot>&
         else
             group->push_back(window);
     }
+    // Each group ends with its windows raised, so the group raised last ends on
+    // top: take the group whose front window was furthest back first, and the
+    // one holding the frontmost window last. Apps whose windows were not
+    // interleaved then come back in their saved stacking order.
+    const auto frontOrder = [](const std::vector<WindowSnapshot>& group) {
+        return std::min_element(
+                   group.begin(), group.end(),
+                   [](const WindowSnapshot& a, const WindowSnapshot& b) { return a.order < b.order; })
+            ->order;
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const auto& a, const auto& b) { return frontOrder(a) > frontOrder(b); });
 
     for (std::vector<WindowSnapshot>& group : groups) {
         std::optional<RunningApplication> app = firstRunningInstance(group.front().bundleIdentifier);

@@ -22,7 +22,8 @@ public:
                         Duration pollingTimeout, Duration pollingInterval, Duration raiseInterval);
 
     /**
-     * Per app (first running instance): waits for its windows, pairs the saved
+     * Per app (first running instance), the app of the backmost saved window
+     * first and that of the frontmost last: waits for its windows, pairs the saved
      * windows by `order` with the live ones front first, sets position then size,
      * raises them from the back; finally activates the app of the frontmost saved
      * window and puts the pointer at the centre of its first window.

@@ -357,7 +357,7 @@ TEST_F(StoreCaptureTest, RestoreReportsItsDelayedWorkUntilTheWindowsArePlaced) {
     time.runUntilIdle();
     EXPECT_EQ(store->restoreService().pendingDelayedWork(), 0);
     EXPECT_EQ(windowServer.callTexts("setWindowPosition"),
-              (QStringList{"setWindowPosition 11 0,0", "setWindowPosition 21 100,100"}));
+              (QStringList{"setWindowPosition 21 100,100", "setWindowPosition 11 0,0"}));
 }
 
 } // namespace

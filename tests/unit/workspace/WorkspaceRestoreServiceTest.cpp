@@ -166,6 +166,22 @@ TEST_F(RestoreFixture, RaisesRunFromTheBackFiftyMillisecondsApart) {
     EXPECT_EQ(time.sleeps(), (std::vector<Duration>{50ms, 50ms, 50ms}));
 }
 
+TEST_F(RestoreFixture, AppsAreRaisedFromTheBackSoTheSavedStackingReturns) {
+    // Saved front to back: a.A's two windows, then b.B's, then c.C's.
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    addApp(6, QStringLiteral("b.B"), {60});
+    addApp(7, QStringLiteral("c.C"), {70});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(200, 200, 300, 300)),
+                     saved(QStringLiteral("b.B"), 2, QRectF(300, 300, 300, 300)),
+                     saved(QStringLiteral("c.C"), 3, QRectF(400, 400, 300, 300))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
+              (QStringList{"raiseWindow 70", "raiseWindow 60", "raiseWindow 51", "raiseWindow 50"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")), QStringList{"activateApplication 5"});
+}
+
 TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
     addApp(5, QStringLiteral("a.A"));
     windows.showWindows(5, {50}, 2000ms);
@@ -181,12 +197,13 @@ TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
 TEST_F(RestoreFixture, AnAppWithoutWindowsIsGivenUpAfterEightSecondsAndLaterAppsStillPlaced) {
     addApp(5, QStringLiteral("a.A"));
     addApp(6, QStringLiteral("b.B"), {60});
-    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
-                     saved(QStringLiteral("b.B"), 1, QRectF(200, 200, 300, 300))};
+    // a.A's window lies behind b.B's, so a.A is waited for first.
+    state.windows = {saved(QStringLiteral("b.B"), 0, QRectF(200, 200, 300, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(100, 100, 300, 300))};
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
     // 54 looks 150 ms apart until 8.1 s have passed, then one last look.
-    EXPECT_EQ(windows.callTexts(QStringLiteral("applicationWindows 5")).size(), 55 + 1); // + activation read
+    EXPECT_EQ(windows.callTexts(QStringLiteral("applicationWindows 5")).size(), 55u);
     EXPECT_TRUE(windows.callTexts(QStringLiteral("setWindowPosition 5")).isEmpty());
     const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
     ASSERT_EQ(placed.size(), 1u);
