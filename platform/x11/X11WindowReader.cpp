@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowReader.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <utility>
 #include <xcb/randr.h>
 #include <xcb/res.h>
@@ -59,6 +60,15 @@ std::optional<QString> text(const PropertyReply& reply, xcb_atom_t utf8) {
     // STRING is Latin-1 by definition; COMPOUND_TEXT is read the same way,
     // which is right for its ASCII/Latin-1 subset (what titles nearly always use).
     return reply->type == utf8 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+}
+
+const QString& localHostName() {
+    static const QString name = [] {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        return QString::fromLocal8Bit(host);
+    }();
+    return name;
 }
 
 } // namespace
@@ -138,8 +148,8 @@ std::vector<X11WindowInfo> X11WindowReader::readWindows(const std::vector<xcb_wi
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t extents, netName, wmName, pid, wmClass, type, state, desktop, gtkId,
-            kdeFile, protocols;
+        xcb_get_property_cookie_t extents, netName, wmName, pid, machine, wmClass, type, state, desktop,
+            gtkId, kdeFile, protocols;
     };
     std::vector<Cookies> cookies(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -156,8 +166,10 @@ std::vector<X11WindowInfo> X11WindowReader::readWindows(const std::vector<xcb_wi
             k.netName = requestProperty(c, w, a._NET_WM_NAME, kTextLength);
             k.wmName = requestProperty(c, w, XCB_ATOM_WM_NAME, kTextLength);
         }
-        if (fields & Pid)
+        if (fields & Pid) {
             k.pid = requestProperty(c, w, a._NET_WM_PID, 1);
+            k.machine = requestProperty(c, w, XCB_ATOM_WM_CLIENT_MACHINE, 64);
+        }
         if (fields & Class)
             k.wmClass = requestProperty(c, w, XCB_ATOM_WM_CLASS, kTextLength);
         if (fields & Type)
@@ -212,8 +224,15 @@ std::vector<X11WindowInfo> X11WindowReader::readWindows(const std::vector<xcb_wi
             auto wmName = text(takeProperty(c, k.wmName), a.UTF8_STRING);
             info.name = netName ? netName : wmName;
         }
-        if (fields & Pid)
+        if (fields & Pid) {
             info.pid = value32(takeProperty(c, k.pid));
+            // A pid names a process on the client's machine; a client of this
+            // display running elsewhere is asked of the server instead (which
+            // knows local clients only).
+            const auto machine = text(takeProperty(c, k.machine), a.UTF8_STRING);
+            if (machine && !machine->isEmpty() && *machine != localHostName())
+                info.pid.reset();
+        }
         if (fields & Class) {
             const QList<QByteArray> parts = bytes(takeProperty(c, k.wmClass)).split('\0');
             info.instance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();

@@ -94,6 +94,22 @@ TEST_F(WindowList, ReadsLegacyTitlesAndOwnersWithoutNetWmPid) {
     EXPECT_TRUE(appOf(server, client.pid()).has_value());
 }
 
+TEST_F(WindowList, TrustsNetWmPidOnlyFromThisMachine) {
+    // A client of another machine names a pid of that machine: the server's
+    // record of its local clients decides instead (here: the real owner).
+    auto& remote = start({"--client-machine", "elsewhere.example", "--claim-pid", "1"});
+    auto& local = start({"--geometry", "300x200+600+100"});
+    std::optional<ProcessId> remoteOwner, localOwner;
+    for (const auto& e : server.onScreenWindows()) {
+        if (e.id == remote.windows()[0])
+            remoteOwner = e.ownerPid;
+        if (e.id == local.windows()[0])
+            localOwner = e.ownerPid;
+    }
+    EXPECT_EQ(remoteOwner, remote.pid());
+    EXPECT_EQ(localOwner, local.pid());
+}
+
 struct VisibilityCase {
     const char* name;
     std::vector<std::string> args;

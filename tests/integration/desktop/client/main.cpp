@@ -43,6 +43,8 @@ struct Options {
     bool iconic = false;
     std::optional<uint32_t> desktop;
     bool setPid = true;
+    std::optional<uint32_t> claimedPid;
+    std::string clientMachine;
     bool refuseClose = false;
     bool deleteProtocol = true;
     std::string gtkApplicationId;
@@ -65,6 +67,8 @@ void usage() {
                "  --iconic                  start minimised\n"
                "  --desktop N|all           initial _NET_WM_DESKTOP (all: every desktop)\n"
                "  --no-pid                  do not set _NET_WM_PID\n"
+               "  --claim-pid N             set _NET_WM_PID to N instead of the real pid\n"
+               "  --client-machine NAME     set WM_CLIENT_MACHINE to NAME instead of this host\n"
                "  --refuse-close            ignore WM_DELETE_WINDOW\n"
                "  --no-delete-protocol      do not list WM_DELETE_WINDOW in WM_PROTOCOLS\n"
                "  --gtk-application-id ID   set _GTK_APPLICATION_ID\n"
@@ -119,6 +123,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.iconic = true;
         } else if (arg == "--no-pid") {
             o.setPid = false;
+        } else if (arg == "--claim-pid" && (v = value())) {
+            o.claimedPid = uint32_t(std::strtoul(v, nullptr, 10));
+        } else if (arg == "--client-machine" && (v = value())) {
+            o.clientMachine = v;
         } else if (arg == "--refuse-close") {
             o.refuseClose = true;
         } else if (arg == "--no-delete-protocol") {
@@ -178,9 +186,9 @@ public:
 
         char host[256] = {};
         gethostname(host, sizeof host - 1);
-        setString(w, "WM_CLIENT_MACHINE", XCB_ATOM_STRING, host);
+        setString(w, "WM_CLIENT_MACHINE", XCB_ATOM_STRING, o.clientMachine.empty() ? host : o.clientMachine);
         if (o.setPid) {
-            const uint32_t pid = uint32_t(getpid());
+            const uint32_t pid = o.claimedPid.value_or(uint32_t(getpid()));
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                                 &pid);
         }
