@@ -26,42 +26,17 @@ QString printable(const QString& name) {
 
 } // namespace
 
-QString describeLoadFailure(const WorkspaceStore& store) {
-    const StatesLoadReport& report = store.statesLoadReport();
-    switch (report.outcome) {
-    case StatesLoadReport::Outcome::missing:
-    case StatesLoadReport::Outcome::loaded:
-        return {};
-    case StatesLoadReport::Outcome::unreadable:
-        return QStringLiteral("Could not read %1: %2\n").arg(store.saveFilePath(), report.detail);
-    case StatesLoadReport::Outcome::undecodable:
-        break;
-    }
-    QString text = store.captureError().value_or(QStringLiteral("Could not read saved states.")) +
-                   QStringLiteral("\n%1: %2\n").arg(store.saveFilePath(), report.detail);
-    if (report.movedAsidePath.isEmpty())
-        text += QStringLiteral(
-            "The file could not be moved aside; it is left in place and will not be overwritten.\n");
-    else
-        text += QStringLiteral("The file was moved to %1.\n").arg(report.movedAsidePath);
-    return text;
-}
-
-CommandSpec listCommand(StoreOpener openStore) {
+CommandSpec listCommand(StoreAccess access) {
     CommandSpec command;
     command.name = QStringLiteral("list");
     command.syntax = QStringLiteral("[--json]");
     command.summary =
         QStringLiteral("List the saved workspaces in order, or print them as stored with --json.");
     command.flags = {QStringLiteral("--json")};
-    command.run = [openStore = std::move(openStore)](const CommandInvocation& invocation,
-                                                     CommandOutput& output) {
-        const std::unique_ptr<WorkspaceStore> store = openStore();
-        const QString failure = describeLoadFailure(*store);
-        if (!failure.isEmpty()) {
-            output.err << failure.toStdString();
+    command.run = [access = std::move(access)](const CommandInvocation& invocation, CommandOutput& output) {
+        WorkspaceStore* store = access(output.err);
+        if (!store)
             return CommandLine::failure;
-        }
         if (invocation.has(QStringLiteral("--json"))) {
             const QByteArray bytes = WorkspaceJson::encodeStates(store->states());
             output.out.write(bytes.constData(), bytes.size());

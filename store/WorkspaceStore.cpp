@@ -236,11 +236,9 @@ void WorkspaceStore::replaceState(const WorkspaceState& state) {
 
 void WorkspaceStore::save() {
     // Never write over a file that start-up could not use while it is still in place.
-    if (m_unusedStatesInPlace && !setAsideUnusedStates()) {
-        setCaptureError(couldNotSaveStates());
-        return;
-    }
-    if (!PrivateFiles::writeAtomically(m_saveFilePath, WorkspaceJson::encodeStates(m_states)))
+    m_lastSaveSucceeded = (!m_unusedStatesInPlace || setAsideUnusedStates()) &&
+                          PrivateFiles::writeAtomically(m_saveFilePath, WorkspaceJson::encodeStates(m_states));
+    if (!m_lastSaveSucceeded)
         setCaptureError(couldNotSaveStates());
 }
 

@@ -112,6 +112,8 @@ public:
      * workspace states."; success leaves captureError alone.
      */
     void save();
+    /** Whether the latest save() wrote states.json (true before any save). */
+    bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
     /** Writes settings.json; failures are ignored. */
     void persistSettings();
     /** Puts `state` in place of the workspace with its id (for the editor, which saves after). No-op if none.
@@ -222,6 +224,7 @@ private:
     QString m_saveFilePath;
     QString m_settingsFilePath;
     StatesLoadReport m_statesLoadReport;
+    bool m_lastSaveSucceeded = true;
     bool m_unusedStatesInPlace = false; ///< a states.json start-up could not use, not yet set aside
 
     std::vector<WorkspaceState> m_states;

@@ -39,11 +39,12 @@ protected:
 
     int run(const QStringList& arguments) {
         CommandLine commandLine("pellory", "0");
-        commandLine.addCommand(listCommand([this] {
+        LazyStore store([this] {
             return std::make_unique<WorkspaceStore>(
                 StoreEnvironment{root.path(), time, time, screens, sleepWake, hotkeys, loginItem,
                                  windowServer, launcher, scripts, analytics});
-        }));
+        });
+        commandLine.addCommand(listCommand(store.access()));
         return commandLine.run(arguments, out, err);
     }
 

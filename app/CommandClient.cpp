@@ -1,0 +1,110 @@
+#include "app/CommandClient.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace pellory::CommandClient {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+Result send(const QString& socketPath, const CommandProtocol::Request& request,
+            std::chrono::milliseconds replyTimeout) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
+        return Broken{QStringLiteral("the socket path %1 is too long").arg(socketPath)};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
+        return Broken{QStringLiteral("no socket: %1").arg(systemError())};
+    // A listening socket accepts at once (the backlog), so a blocking connect never waits long.
+    int connected;
+    do {
+        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
+        // No file, or a file left behind by an instance that is gone.
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            return NoInstance{};
+        return Broken{QStringLiteral("could not reach the running instance: %1").arg(systemError())};
+    }
+
+    if (!writeAll(socket.get(), CommandProtocol::frame(CommandProtocol::encode(request))))
+        return Broken{QStringLiteral("the running instance closed the connection")};
+
+    const Clock::time_point deadline = Clock::now() + replyTimeout;
+    CommandProtocol::FrameReader reader;
+    char buffer[65536];
+    while (true) {
+        if (std::optional<QByteArray> payload = reader.next()) {
+            if (std::optional<CommandProtocol::Reply> reply = CommandProtocol::decodeReply(*payload))
+                return *reply;
+            return Broken{QStringLiteral("the running instance sent a reply that could not be read")};
+        }
+        if (reader.failed())
+            return Broken{QStringLiteral("the running instance sent a reply that is too large")};
+        pollfd waiting{socket.get(), POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, remainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return Broken{QStringLiteral("the running instance did not answer in time")};
+        const ssize_t n = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Broken{QStringLiteral("the running instance closed the connection without a reply")};
+        reader.append(QByteArray(buffer, static_cast<qsizetype>(n)));
+    }
+}
+
+} // namespace pellory::CommandClient

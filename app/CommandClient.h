@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/CommandProtocol.h"
+
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <variant>
+
+namespace pellory {
+
+/** Talks to the running instance over its command socket; no event loop needed. */
+namespace CommandClient {
+
+/** Nobody listens on the socket: no instance runs (or it is just starting). */
+struct NoInstance {};
+/** An instance took the request but the exchange failed; the text says why. */
+struct Broken {
+    QString reason;
+};
+
+using Result = std::variant<CommandProtocol::Reply, NoInstance, Broken>;
+
+/**
+ * Sends one request and waits up to `replyTimeout` for the reply. Once the
+ * request went out, a failure is Broken, never NoInstance, so that a caller
+ * never runs the same command a second time.
+ */
+Result send(const QString& socketPath, const CommandProtocol::Request& request,
+            std::chrono::milliseconds replyTimeout);
+
+} // namespace CommandClient
+
+} // namespace pellory

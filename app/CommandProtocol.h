@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+/**
+ * The messages between a `pellory` command and the running instance. Each
+ * message is one frame: a 4-byte big-endian payload length, then the payload,
+ * a UTF-8 JSON object. One request and one reply per connection.
+ */
+namespace pellory::CommandProtocol {
+
+constexpr int version = 1;
+/** Frames announcing more than this are refused: the reader stops instead of buffering. */
+constexpr quint32 maximumPayloadSize = 16u * 1024u * 1024u;
+
+/** A command line to run. No arguments: a second start asking the instance to show itself. */
+struct Request {
+    QStringList arguments;
+    bool operator==(const Request&) const = default;
+};
+
+/** What the command printed and how it ended. */
+struct Reply {
+    int status = 0;
+    QString out;
+    QString err;
+    bool operator==(const Reply&) const = default;
+};
+
+QByteArray encode(const Request& request);
+QByteArray encode(const Reply& reply);
+/** nullopt for anything but a payload of this version with every field of the right type. */
+std::optional<Request> decodeRequest(const QByteArray& payload);
+std::optional<Reply> decodeReply(const QByteArray& payload);
+
+/** The payload with its length prefix. */
+QByteArray frame(const QByteArray& payload);
+
+/** Collects bytes as they arrive and cuts them into payloads. */
+class FrameReader {
+public:
+    void append(const QByteArray& bytes);
+    /** The next complete payload; nullopt until one has fully arrived or once the stream is broken. */
+    std::optional<QByteArray> next();
+    /** True once a frame announced more than maximumPayloadSize. */
+    bool failed() const { return m_failed; }
+
+private:
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+} // namespace pellory::CommandProtocol

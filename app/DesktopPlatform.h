@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/InertPlatform.h"
+#include "platform/PlatformProfile.h"
+#include "store/StoreEnvironment.h"
+
+#include <memory>
+#include <ostream>
+
+namespace pellory {
+
+class BrowserScriptBridge;
+class BrowserSessionReader;
+class GioAppLauncher;
+class LocalAnalyticsSink;
+class LogindSleepWakeSource;
+class QtScheduler;
+class QtScreenSource;
+class SessionBrowserAccessProbe;
+class SystemClock;
+class X11HotkeyService;
+class X11WindowServer;
+class XdgAutostartLoginItem;
+
+/**
+ * The real platform of the Linux desktop, assembled for one of three uses. The
+ * store it feeds must be destroyed first; destroying the platform waits for
+ * background work still using it.
+ */
+class DesktopPlatform {
+public:
+    enum class Use {
+        /** The running instance: everything real, including hotkeys, wake and display events. */
+        instance,
+        /** A command on the desktop (capture, restore, displays): real windows and screens, no events. */
+        desktopCommand,
+        /** A command on the files alone (list, delete): nothing reaches X, keys or buses. */
+        fileCommand,
+    };
+
+    /** `instance` and `desktopCommand` need a QGuiApplication on the xcb platform. */
+    explicit DesktopPlatform(Use use);
+    ~DesktopPlatform();
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    StoreEnvironment environment(const QString& applicationSupportDirectory);
+
+    Clock& clock();
+    Scheduler& scheduler();
+    /** The screens; in `desktopCommand` use their changes are not reported. */
+    ScreenSource& screens();
+    const PlatformProfile& profile() const { return m_profile; }
+
+private:
+    class QuietScreens;
+
+    Use m_use;
+    PlatformProfile m_profile = PlatformProfile::linuxDesktop();
+    InertPlatform m_inert;
+    std::ostream m_discarded{nullptr};
+    std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<XdgAutostartLoginItem> m_loginItem;
+    std::unique_ptr<LocalAnalyticsSink> m_analytics;
+    std::unique_ptr<X11WindowServer> m_windows;
+    std::unique_ptr<GioAppLauncher> m_launcher;
+    std::unique_ptr<BrowserSessionReader> m_sessions;
+    std::unique_ptr<BrowserScriptBridge> m_scripts;
+    std::unique_ptr<SessionBrowserAccessProbe> m_browserAccess;
+    std::unique_ptr<QtScreenSource> m_screens;
+    std::unique_ptr<QuietScreens> m_quietScreens;
+    std::unique_ptr<LogindSleepWakeSource> m_sleepWake;
+    std::unique_ptr<X11HotkeyService> m_hotkeys;
+    // Last, so that it goes first: its destructor waits for background work using the parts above.
+    std::unique_ptr<QtScheduler> m_scheduler;
+};
+
+} // namespace pellory

@@ -1,0 +1,156 @@
+#include "app/EntryPoints.h"
+
+#include "app/CommandLine.h"
+#include "app/DataDirectory.h"
+#include "app/DelayedWork.h"
+#include "app/DesktopPlatform.h"
+#include "app/Instance.h"
+#include "app/InstanceGate.h"
+#include "app/StoreCommands.h"
+#include "app/TerminationSignals.h"
+#include "store/WorkspaceStore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <iostream>
+#include <memory>
+#include <variant>
+
+namespace pellory {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A forwarded restore replies only once its windows are placed, which may take
+// the 8 s window wait for every app of the workspace.
+constexpr auto replyTimeout = 300s;
+// Commands started together queue on the lock, each for a few seconds at most.
+constexpr auto lockPatience = 120s;
+
+const QString programName = QStringLiteral("pellory");
+
+int fail(const QString& text) {
+    std::cerr << "pellory: " << text.toStdString() << '\n';
+    return CommandLine::failure;
+}
+
+/** The command line with every command; the accesses are called only when a command runs. */
+CommandLine makeCommandLine(StoreAccess store, ScreenAccess screens) {
+    CommandLine commandLine(programName, QStringLiteral(PELLORY_VERSION));
+    addAllCommands(commandLine, std::move(store), std::move(screens));
+    return commandLine;
+}
+
+/** Whether the command line can be answered without any store (help, version, usage errors). */
+bool answersByItself(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return true;
+    }
+    if (arguments == QStringList{QStringLiteral("--version")})
+        return true;
+    const CommandLine parser = makeCommandLine({}, {});
+    return std::holds_alternative<QString>(parser.parse(arguments));
+}
+
+bool needsDesktop(const QString& command) {
+    return command == QLatin1String("capture") || command == QLatin1String("restore") ||
+           command == QLatin1String("displays");
+}
+
+void print(const CommandProtocol::Reply& reply) {
+    std::cout << reply.out.toStdString() << std::flush;
+    std::cerr << reply.err.toStdString() << std::flush;
+}
+
+/** Runs the command here; the caller holds the lock. */
+int runInProcess(int argc, char** argv, const QStringList& arguments) {
+    const bool desktop = needsDesktop(arguments.front());
+    if (desktop && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
+    std::unique_ptr<QCoreApplication> application = desktop ? std::make_unique<QGuiApplication>(argc, argv)
+                                                            : std::make_unique<QCoreApplication>(argc, argv);
+
+    DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
+                                     : DesktopPlatform::Use::fileCommand);
+    const QString supportDirectory = applicationSupportDirectory();
+    LazyStore store([&] { return std::make_unique<WorkspaceStore>(platform.environment(supportDirectory)); });
+    const CommandLine commandLine = makeCommandLine(store.access(), [&](std::ostream& err) -> ScreenSource* {
+        if (!desktop) {
+            err << "pellory: no display\n";
+            return nullptr;
+        }
+        return &platform.screens();
+    });
+    const int status = commandLine.run(arguments, std::cout, std::cerr);
+    if (WorkspaceStore* opened = store.opened()) {
+        // The store must stay (and the lock be held) until its windows are placed.
+        bool settled = false;
+        whenRestoresSettled(opened->restoreService(), application.get(), [&] {
+            settled = true;
+            QCoreApplication::quit();
+        });
+        if (!settled)
+            QCoreApplication::exec();
+    }
+    return status;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char** argv, const QStringList& arguments) {
+    if (answersByItself(arguments)) {
+        const CommandLine commandLine = makeCommandLine({}, {});
+        return commandLine.run(arguments, std::cout, std::cerr);
+    }
+    QString error;
+    const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
+    if (!paths)
+        return fail(error);
+    InstanceGate gate(*paths);
+    const InstanceGate::Outcome outcome = gate.sendOrLock({arguments}, replyTimeout, lockPatience);
+    switch (outcome.kind) {
+    case InstanceGate::Outcome::Kind::replied:
+        print(outcome.reply);
+        return outcome.reply.status;
+    case InstanceGate::Outcome::Kind::failed:
+        return fail(outcome.error);
+    case InstanceGate::Outcome::Kind::locked:
+        break;
+    }
+    return runInProcess(argc, argv, arguments);
+}
+
+int runApplication(int argc, char** argv, const std::function<void(Instance&)>& startInterface) {
+    QString error;
+    const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
+    if (!paths)
+        return fail(error);
+    InstanceGate gate(*paths);
+    const InstanceGate::Outcome outcome = gate.sendOrLock({}, 10s, lockPatience);
+    switch (outcome.kind) {
+    case InstanceGate::Outcome::Kind::replied:
+        print(outcome.reply);
+        return outcome.reply.status; // the running instance shows itself
+    case InstanceGate::Outcome::Kind::failed:
+        return fail(outcome.error);
+    case InstanceGate::Outcome::Kind::locked:
+        break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals();
+    Instance instance;
+    if (!instance.listen(paths->socketFile, &error))
+        return fail(QStringLiteral("could not listen on %1: %2").arg(paths->socketFile, error));
+    if (startInterface)
+        startInterface(instance);
+    return QApplication::exec();
+}
+
+} // namespace pellory

@@ -1,0 +1,59 @@
+#include "app/Instance.h"
+
+#include "app/DataDirectory.h"
+#include "app/DelayedWork.h"
+#include "app/DesktopPlatform.h"
+#include "app/StoreCommands.h"
+#include "store/WorkspaceStore.h"
+
+#include <sstream>
+
+namespace pellory {
+
+Instance::Instance(QObject* parent)
+    : QObject(parent), m_platform(std::make_unique<DesktopPlatform>(DesktopPlatform::Use::instance)),
+      m_store(std::make_unique<WorkspaceStore>(m_platform->environment(applicationSupportDirectory()))),
+      m_commands(QStringLiteral("pellory"), QStringLiteral(PELLORY_VERSION)),
+      m_server(new CommandServer([this](const CommandProtocol::Request& request,
+                                        const CommandServer::Respond& respond) { handle(request, respond); },
+                                 this)) {
+    // The load problems of start-up are the interface's to show (captureError);
+    // a command sent later works on whatever list the instance has.
+    addAllCommands(
+        m_commands, [this](std::ostream&) { return m_store.get(); },
+        [this](std::ostream&) { return &m_platform->screens(); });
+}
+
+Instance::~Instance() {
+    delete m_server; // no command may arrive while the store goes
+    m_server = nullptr;
+}
+
+bool Instance::listen(const QString& socketPath, QString* error) {
+    return m_server->listen(socketPath, error);
+}
+
+ScreenSource& Instance::screens() const {
+    return m_platform->screens();
+}
+
+const Clock& Instance::clock() const {
+    return m_platform->clock();
+}
+
+void Instance::handle(const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
+    if (request.arguments.isEmpty()) {
+        Q_EMIT showRequested();
+        respond(CommandProtocol::Reply{});
+        return;
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = m_commands.run(request.arguments, out, err);
+    CommandProtocol::Reply reply{status, QString::fromStdString(out.str()),
+                                 QString::fromStdString(err.str())};
+    // The command's restore is finished only once its windows are in place.
+    whenRestoresSettled(m_store->restoreService(), this, [respond, reply] { respond(reply); });
+}
+
+} // namespace pellory

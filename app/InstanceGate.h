@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/CommandProtocol.h"
+#include "app/RuntimeDirectory.h"
+
+#include <QLockFile>
+#include <QString>
+#include <chrono>
+
+namespace pellory {
+
+/**
+ * Decides whether this process talks to the running instance or does the work
+ * itself. Every process that changes the files holds the per-user lock from
+ * loading them to its last save (the instance for its whole life), so taking
+ * the lock also proves that no instance answers.
+ */
+class InstanceGate {
+public:
+    struct Outcome {
+        enum class Kind {
+            replied, ///< the running instance answered `reply`
+            locked,  ///< no instance: this process holds the lock now
+            failed,  ///< neither: `error` says why
+        };
+        Kind kind = Kind::failed;
+        CommandProtocol::Reply reply;
+        QString error;
+    };
+
+    explicit InstanceGate(RuntimePaths paths);
+
+    /**
+     * Sends `request` to the running instance, waiting up to `replyTimeout` for
+     * the answer. When none listens, takes the lock instead; while another
+     * process holds it (a command, or an instance still starting), tries both
+     * again until `patience` has passed.
+     */
+    Outcome sendOrLock(const CommandProtocol::Request& request, std::chrono::milliseconds replyTimeout,
+                       std::chrono::milliseconds patience);
+
+    const RuntimePaths& paths() const { return m_paths; }
+    /** Released by the destructor, or earlier by unlock(). */
+    void unlock() { m_lock.unlock(); }
+
+private:
+    RuntimePaths m_paths;
+    QLockFile m_lock;
+};
+
+} // namespace pellory

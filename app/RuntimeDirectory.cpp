@@ -1,0 +1,67 @@
+#include "app/RuntimeDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellory {
+
+namespace {
+
+bool fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+RuntimePaths RuntimePaths::in(const QString& directory) {
+    const QDir folder(directory);
+    return {directory, folder.filePath(QStringLiteral("instance.lock")),
+            folder.filePath(QStringLiteral("command.sock"))};
+}
+
+std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QString* error) {
+    const QByteArray path = QFile::encodeName(directory);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        fail(error, QStringLiteral("Could not create %1: %2").arg(directory, systemError()));
+        return std::nullopt;
+    }
+    // Whoever controls this folder could answer our commands or take our lock:
+    // it has to be ours and closed to everyone else.
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        fail(error, QStringLiteral("Could not inspect %1: %2").arg(directory, systemError()));
+        return std::nullopt;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fail(error, QStringLiteral("%1 is not a folder").arg(directory));
+        return std::nullopt;
+    }
+    if (info.st_uid != ::getuid()) {
+        fail(error, QStringLiteral("%1 belongs to another user").arg(directory));
+        return std::nullopt;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        fail(error, QStringLiteral("Could not make %1 private: %2").arg(directory, systemError()));
+        return std::nullopt;
+    }
+    return RuntimePaths::in(directory);
+}
+
+std::optional<RuntimePaths> userRuntimePaths(QString* error) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error);
+    return preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+}
+
+} // namespace pellory

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace pellory {
+
+/** Where the running instance keeps its lock and its command socket. */
+struct RuntimePaths {
+    QString directory;
+    QString lockFile;   ///< held by every process that changes the files
+    QString socketFile; ///< the running instance listens here
+
+    /** The paths inside `directory`. */
+    static RuntimePaths in(const QString& directory);
+};
+
+/**
+ * The per-user runtime folder "pellory": under $XDG_RUNTIME_DIR when that is an
+ * absolute path, else /tmp/pellory-<uid>. Creates it with mode 0700 when
+ * missing. The folder must be a real directory (not a link) owned by this user;
+ * access for others is taken away. nullopt with `error` set otherwise.
+ */
+std::optional<RuntimePaths> userRuntimePaths(QString* error = nullptr);
+
+/** The same checks for a given folder (tests). */
+std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QString* error = nullptr);
+
+} // namespace pellory

@@ -1,0 +1,84 @@
+#include "app/CommandProtocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+using namespace CommandProtocol;
+
+TEST(CommandProtocolTest, RequestAndReplySurviveTheirFrames) {
+    const Request request{{"restore", "Désk \"2\"\n", "--behavior", "layout"}};
+    const Reply reply{1, "out ü\n", "Restore failed. Accessibility…\n"};
+    FrameReader reader;
+    const QByteArray stream = frame(encode(request)) + frame(encode(reply));
+    // Byte by byte: a frame may arrive in any number of pieces.
+    std::vector<QByteArray> payloads;
+    for (char byte : stream) {
+        reader.append(QByteArray(1, byte));
+        while (std::optional<QByteArray> payload = reader.next())
+            payloads.push_back(*payload);
+    }
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(decodeRequest(payloads[0]), request);
+    EXPECT_EQ(decodeReply(payloads[1]), reply);
+    EXPECT_FALSE(reader.failed());
+}
+
+TEST(CommandProtocolTest, NoArgumentsIsAHandover) {
+    EXPECT_EQ(decodeRequest(encode(Request{})), Request{});
+}
+
+TEST(CommandProtocolTest, OversizedFrameStopsTheReader) {
+    FrameReader reader;
+    QByteArray header(4, '\0');
+    header[0] = '\x01'; // 16 MiB and more
+    header[3] = '\x01';
+    reader.append(header + QByteArray(10, 'x'));
+    EXPECT_EQ(reader.next(), std::nullopt);
+    EXPECT_TRUE(reader.failed());
+    reader.append(frame(encode(Request{{"list"}})));
+    EXPECT_EQ(reader.next(), std::nullopt);
+}
+
+struct BadPayload {
+    const char* name;
+    const char* json;
+    bool request; ///< decoded as a request (else as a reply)
+};
+
+std::ostream& operator<<(std::ostream& os, const BadPayload& c) {
+    return os << c.name;
+}
+
+class CommandProtocolRejectsTest : public ::testing::TestWithParam<BadPayload> {};
+
+TEST_P(CommandProtocolRejectsTest, Payload) {
+    const BadPayload& c = GetParam();
+    if (c.request)
+        EXPECT_EQ(decodeRequest(c.json), std::nullopt);
+    else
+        EXPECT_EQ(decodeReply(c.json), std::nullopt);
+}
+
+const BadPayload badPayloads[] = {
+    {"NotJson", "restore Desk", true},
+    {"Array", "[\"list\"]", true},
+    {"NoVersion", R"({"arguments":["list"]})", true},
+    {"OtherVersion", R"({"version":2,"arguments":["list"]})", true},
+    {"ArgumentsNotArray", R"({"version":1,"arguments":"list"})", true},
+    {"ArgumentNotString", R"({"version":1,"arguments":["restore",1]})", true},
+    {"ReplyWithoutStatus", R"({"version":1,"stdout":"","stderr":""})", false},
+    {"FractionalStatus", R"({"version":1,"status":0.5,"stdout":"","stderr":""})", false},
+    {"NegativeStatus", R"({"version":1,"status":-1,"stdout":"","stderr":""})", false},
+    {"HugeStatus", R"({"version":1,"status":256,"stdout":"","stderr":""})", false},
+    {"OutputNotText", R"({"version":1,"status":0,"stdout":5,"stderr":""})", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandProtocolRejectsTest, ::testing::ValuesIn(badPayloads),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace pellory::test
