@@ -82,39 +82,50 @@ bool X11WindowInfo::hasType(xcb_atom_t atom) const {
 }
 
 X11RootState X11WindowReader::readRoot(unsigned fields) {
-    X11RootState state;
+    return takeRoot(requestRoot(fields));
+}
+
+X11RootRequest X11WindowReader::requestRoot(unsigned fields) {
+    X11RootRequest request;
     if (!m_connection.isValid())
-        return state;
+        return request;
+    request.fields = fields;
     xcb_connection_t* c = m_connection.get();
     const xcb_window_t root = m_connection.root();
     const X11Atoms& a = m_connection.atoms();
-
-    xcb_get_property_cookie_t clientListCookie{}, stackingCookie{}, desktopCookie{}, activeCookie{};
-    xcb_randr_get_monitors_cookie_t monitorsCookie{};
     if (fields & ClientList)
-        clientListCookie = requestProperty(c, root, a._NET_CLIENT_LIST, kListLength);
+        request.clientList = requestProperty(c, root, a._NET_CLIENT_LIST, kListLength);
     if (fields & ClientListStacking)
-        stackingCookie = requestProperty(c, root, a._NET_CLIENT_LIST_STACKING, kListLength);
+        request.stacking = requestProperty(c, root, a._NET_CLIENT_LIST_STACKING, kListLength);
     if (fields & CurrentDesktop)
-        desktopCookie = requestProperty(c, root, a._NET_CURRENT_DESKTOP, 1);
+        request.desktop = requestProperty(c, root, a._NET_CURRENT_DESKTOP, 1);
     if (fields & ActiveWindow)
-        activeCookie = requestProperty(c, root, a._NET_ACTIVE_WINDOW, 1);
-    const bool wantMonitors = (fields & PrimaryOrigin) && m_connection.hasRandrMonitors();
-    if (wantMonitors)
-        monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+        request.active = requestProperty(c, root, a._NET_ACTIVE_WINDOW, 1);
+    if ((fields & PrimaryOrigin) && m_connection.hasRandrMonitors())
+        request.monitors = xcb_randr_get_monitors(c, root, 1);
+    else
+        request.fields &= ~unsigned(PrimaryOrigin);
+    return request;
+}
 
+X11RootState X11WindowReader::takeRoot(const X11RootRequest& request) {
+    X11RootState state;
+    const unsigned fields = request.fields;
+    if (!fields || !m_connection.isValid())
+        return state;
+    xcb_connection_t* c = m_connection.get();
     if (fields & ClientList)
-        state.clientList = values32(takeProperty(c, clientListCookie));
+        state.clientList = values32(takeProperty(c, request.clientList));
     if (fields & ClientListStacking)
-        state.clientListStacking = values32(takeProperty(c, stackingCookie));
+        state.clientListStacking = values32(takeProperty(c, request.stacking));
     if (fields & CurrentDesktop)
-        state.currentDesktop = value32(takeProperty(c, desktopCookie));
+        state.currentDesktop = value32(takeProperty(c, request.desktop));
     if (fields & ActiveWindow)
-        state.activeWindow = value32(takeProperty(c, activeCookie)).value_or(XCB_WINDOW_NONE);
-    if (wantMonitors) {
+        state.activeWindow = value32(takeProperty(c, request.active)).value_or(XCB_WINDOW_NONE);
+    if (fields & PrimaryOrigin) {
         xcb_generic_error_t* error = nullptr;
         XcbReply<xcb_randr_get_monitors_reply_t> monitors(
-            xcb_randr_get_monitors_reply(c, monitorsCookie, &error));
+            xcb_randr_get_monitors_reply(c, request.monitors, &error));
         std::free(error);
         if (monitors) {
             // The primary monitor, else the first one, as the platform's screen list orders them.

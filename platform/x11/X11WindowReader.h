@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <vector>
+#include <xcb/randr.h>
 
 namespace pellory {
 
@@ -17,6 +18,13 @@ struct X11RootState {
     std::optional<uint32_t> currentDesktop;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     QPoint primaryOrigin; ///< root position of the primary monitor's top-left corner
+};
+
+/** Root requests sent but not yet answered (see X11WindowReader::requestRoot). */
+struct X11RootRequest {
+    unsigned fields = 0;
+    xcb_get_property_cookie_t clientList{}, stacking{}, desktop{}, active{};
+    xcb_randr_get_monitors_cookie_t monitors{};
 };
 
 /** What one client window tells about itself. Absent fields could not be read. */
@@ -72,6 +80,12 @@ public:
     explicit X11WindowReader(X11Connection& connection) : m_connection(connection) {}
 
     X11RootState readRoot(unsigned fields);
+    /**
+     * The two halves of readRoot, so that window reads can ride the same round
+     * trip: request, then readWindows, then take. Every request must be taken.
+     */
+    X11RootRequest requestRoot(unsigned fields);
+    X11RootState takeRoot(const X11RootRequest& request);
     /** One entry per window, in the same order; vanished windows have exists == false. */
     std::vector<X11WindowInfo> readWindows(const std::vector<xcb_window_t>& windows, unsigned fields);
     /** Window manager check: the advertised EWMH atoms, empty without a live EWMH manager. */

@@ -262,10 +262,12 @@ std::optional<QRectF> X11WindowServer::windowFrame(WindowId window) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return std::nullopt;
+    const X11RootRequest origin = m_reader->requestRoot(R::PrimaryOrigin);
     const auto info = m_reader->readWindows({xcb_window_t(window)}, R::Geometry);
+    const QPoint primary = m_reader->takeRoot(origin).primaryOrigin;
     if (!info.front().exists || !info.front().frame)
         return std::nullopt;
-    return relativeTo(*info.front().frame, primaryOriginLocked());
+    return relativeTo(*info.front().frame, primary);
 }
 
 std::optional<X11WindowInfo> X11WindowServer::normalizedWindowLocked(uint32_t window) {
@@ -297,9 +299,15 @@ std::optional<X11WindowInfo> X11WindowServer::normalizedWindowLocked(uint32_t wi
 
 void X11WindowServer::setWindowPosition(WindowId window, QPointF topLeft) {
     std::lock_guard lock(m_mutex);
-    if (!connectLocked() || !normalizedWindowLocked(uint32_t(window)))
+    if (!connectLocked())
         return;
-    const QPoint target = topLeft.toPoint() + primaryOriginLocked();
+    // The primary monitor's origin rides the round trip of the window's state.
+    const X11RootRequest origin = m_reader->requestRoot(R::PrimaryOrigin);
+    const bool exists = normalizedWindowLocked(uint32_t(window)).has_value();
+    const QPoint primary = m_reader->takeRoot(origin).primaryOrigin;
+    if (!exists)
+        return;
+    const QPoint target = topLeft.toPoint() + primary;
     X11WindowCommands(*m_connection)
         .moveResize(xcb_window_t(window), target, std::nullopt,
                     supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW));

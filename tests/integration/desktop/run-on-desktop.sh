@@ -88,43 +88,6 @@ export QT_QPA_PLATFORM=xcb
 export NO_AT_BRIDGE=1 # keeps GTK programs from starting an accessibility bus
 unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP SESSION_MANAGER
 
-# --- X server ---------------------------------------------------------------
-# -displayfd makes the server pick a free display and write its number once it
-# accepts connections. Under heavy load a server has been seen to announce a
-# display nobody could then open, so the display is checked and, if need be,
-# a fresh server started.
-start_x() {
-    local pid
-    : >"$session/display"
-    Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
-        >>"$session/xvfb.log" 2>&1 &
-    pid=$!
-    started+=("$pid")
-    if ! wait_for "grep -q '^[0-9][0-9]*\$' '$session/display'" 10; then
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        unset 'started[-1]'
-        return 1
-    fi
-    export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
-    if ! wait_for "xprop -root -display '$DISPLAY' _NET_SUPPORTED" 5; then
-        log "display $DISPLAY does not answer; starting another X server"
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        unset 'started[-1]'
-        return 1
-    fi
-}
-attempt=0
-until start_x; do
-    attempt=$((attempt + 1))
-    if [ $attempt -ge 3 ]; then
-        log "Xvfb did not start:"
-        cat "$session/xvfb.log" >&2
-        exit 1
-    fi
-done
-
 # --- D-Bus: one private bus for the session and the system -----------------------
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
     >"$session/dbus.log" 2>&1 &
@@ -137,14 +100,61 @@ fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 
-# --- window manager -------------------------------------------------------------
-openbox >"$session/openbox.log" 2>&1 &
-started+=($!)
-if ! wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 10; then
-    log "openbox did not start:"
-    cat "$session/openbox.log" >&2
-    exit 1
-fi
+# --- X server and window manager ------------------------------------------------
+# -displayfd makes the server pick a free display and write its number once it
+# accepts connections. On a heavily loaded machine a fresh server has been seen
+# to become unreachable right after announcing itself, so the display is
+# checked, openbox is waited for, and on failure both are started afresh.
+stop_pid() {
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    local i
+    for i in "${!started[@]}"; do
+        [ "${started[i]}" = "$1" ] && unset 'started[i]'
+    done
+    started=("${started[@]}")
+}
+
+start_x_and_wm() {
+    local x wm
+    : >"$session/display"
+    Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
+        >>"$session/xvfb.log" 2>&1 &
+    x=$!
+    started+=("$x")
+    if ! wait_for "grep -q '^[0-9][0-9]*\$' '$session/display'" 10; then
+        log "Xvfb announced no display"
+        stop_pid "$x"
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
+    if ! wait_for "xprop -root _NET_SUPPORTED" 5; then
+        log "display $DISPLAY does not answer"
+        stop_pid "$x"
+        return 1
+    fi
+    openbox >>"$session/openbox.log" 2>&1 &
+    wm=$!
+    started+=("$wm")
+    if ! wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 10; then
+        log "openbox did not start on $DISPLAY (X server $(kill -0 "$x" 2>/dev/null && echo alive || echo gone)):"
+        cat "$session/openbox.log" >&2
+        stop_pid "$wm"
+        stop_pid "$x"
+        return 1
+    fi
+}
+
+attempt=0
+until start_x_and_wm; do
+    attempt=$((attempt + 1))
+    if [ $attempt -ge 3 ]; then
+        log "no desktop after $attempt attempts; the X server said:"
+        cat "$session/xvfb.log" >&2
+        exit 1
+    fi
+    log "starting the desktop again"
+done
 
 # --- the test client and its desktop entries ---------------------------------------
 find_client() {
