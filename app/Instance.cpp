@@ -25,7 +25,11 @@ Instance::Instance(QObject* parent)
 }
 
 Instance::~Instance() {
-    delete m_server; // no command may arrive while the store goes
+    // What was built on the instance (the tray and its windows) goes before the
+    // store it shows, and no command may arrive while the store goes.
+    const QObjectList built = children();
+    for (QObject* child : built)
+        delete child;
     m_server = nullptr;
 }
 

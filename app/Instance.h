@@ -18,7 +18,8 @@ class WorkspaceStore;
  * The running application: the one store of this user over the real desktop,
  * with its observers and hotkeys, answering the commands of later `pellory`
  * processes. The tray and the windows are built on top of it from store(),
- * screens() and clock(). Needs a QApplication on the xcb platform; main thread.
+ * screens() and clock(), as children of the instance: they are destroyed before
+ * the store. Needs a QApplication on the xcb platform; main thread.
  */
 class Instance : public QObject {
     Q_OBJECT
