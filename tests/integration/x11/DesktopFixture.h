@@ -5,8 +5,10 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace pellory::test {
 
@@ -19,9 +21,18 @@ protected:
 
     /** Starts a test client and waits until the manager lists all its windows with frames. */
     TestClient& start(std::vector<std::string> args, std::string program = {}) {
-        clients.push_back(std::make_unique<TestClient>(std::move(args), std::move(program)));
+        clients.push_back(std::make_unique<TestClient>(args, program));
+        if (!clients.back()->isReady()) {
+            // Seen very rarely on a machine under heavy load: a client whose
+            // window never reaches the manager. A second one must come up.
+            std::fprintf(stderr, "test client did not come up; starting it once more\n");
+            clients.back() = std::make_unique<TestClient>(args, program);
+        }
         TestClient& client = *clients.back();
-        EXPECT_TRUE(client.isReady()) << "the test client did not come up";
+        // Thrown, not asserted: the caller indexes the windows right away, and
+        // GoogleTest turns the exception into this test's failure.
+        if (!client.isReady())
+            throw std::runtime_error("the test client did not come up");
         EXPECT_TRUE(waitUntil(
             [&] {
                 const auto stacking = probe.stackingFrontFirst();

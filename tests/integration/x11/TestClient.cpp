@@ -20,7 +20,8 @@ std::string testClientPath() {
     return PELLORY_TEST_CLIENT;
 }
 
-TestClient::TestClient(std::vector<std::string> args, std::string program) {
+TestClient::TestClient(std::vector<std::string> args, std::string program,
+                       std::chrono::milliseconds readyWithin) {
     if (program.empty())
         program = testClientPath();
     int pipeFds[2];
@@ -42,7 +43,7 @@ TestClient::TestClient(std::vector<std::string> args, std::string program) {
     m_output = pipeFds[0];
     if (m_pid <= 0)
         return;
-    const auto line = readLine(std::chrono::seconds(30));
+    const auto line = readLine(readyWithin);
     if (!line || line->rfind("ready ", 0) != 0)
         return;
     std::istringstream ids(line->substr(6));

@@ -14,8 +14,9 @@ namespace pellory::test {
  */
 class TestClient {
 public:
-    /** Starts `program` (default: the test client) and waits for its windows. */
-    explicit TestClient(std::vector<std::string> args, std::string program = {});
+    /** Starts `program` (default: the test client) and waits up to `readyWithin` for its windows. */
+    explicit TestClient(std::vector<std::string> args, std::string program = {},
+                        std::chrono::milliseconds readyWithin = std::chrono::seconds(15));
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;

@@ -283,6 +283,9 @@ public:
             m_open.insert(w);
         }
         xcb_flush(m_c);
+        if (std::getenv("PELLORY_TEST_CLIENT_TRACE"))
+            std::fprintf(stderr, "client %d: display %s, %zu windows mapped\n", int(getpid()),
+                         std::getenv("DISPLAY"), m_open.size());
 
         // Windows that start minimised or on another desktop are managed
         // (reparented into a frame) but never mapped; the others are ready
@@ -311,6 +314,8 @@ public:
         while (xcb_generic_event_t* raw = xcb_wait_for_event(m_c)) {
             std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
             const uint8_t type = event->response_type & 0x7f;
+            if (std::getenv("PELLORY_TEST_CLIENT_TRACE"))
+                std::fprintf(stderr, "client %d: event %d\n", int(getpid()), int(event->response_type));
             if (type == readyEvent && !announced) {
                 // Both events start with the event window and then the window itself.
                 pending.erase(reinterpret_cast<xcb_map_notify_event_t*>(raw)->window);
