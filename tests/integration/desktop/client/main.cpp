@@ -6,6 +6,7 @@
 //   closed ID        a close request was honoured and the window destroyed
 //   refused ID       a close request was ignored (--refuse-close)
 // The process exits 0 once its last window is gone, 1 when the display is lost.
+// With PELLORY_TEST_CLIENT_TRACE set it reports its display and events on stderr.
 
 #include <algorithm>
 #include <cctype>
