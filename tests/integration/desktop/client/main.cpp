@@ -2,7 +2,8 @@
 // test asks for. See usage() for the options.
 //
 // Protocol on standard output (one line each, flushed at once):
-//   ready ID...      every window is mapped (iconic ones: managed); decimal ids
+//   ready ID...      every window is mapped (minimised or on another desktop:
+//                    managed); decimal ids
 //   closed ID        a close request was honoured and the window destroyed
 //   refused ID       a close request was ignored (--refuse-close)
 // The process exits 0 once its last window is gone, 1 when the display is lost.
