@@ -371,10 +371,10 @@ void MenuBarPanel::popUp(const QRect& anchor) {
     } else {
         at = QPoint(available.right() - size.width() - 8, available.top() + 8);
     }
-    at.setX(
-        std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-    at.setY(
-        std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+    // Keep clear of the screen edges.
+    const QRect inside = available.adjusted(6, 6, -6, -6);
+    at.setX(std::clamp(at.x(), inside.left(), std::max(inside.left(), inside.right() - size.width())));
+    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), inside.bottom() - size.height())));
     move(at);
     show();
     raise();

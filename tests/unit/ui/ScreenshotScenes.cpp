@@ -4,6 +4,7 @@
 #include "app/ui/DetailView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
+#include "app/ui/TrayApplication.h"
 #include "model/WorkspaceJson.h"
 #include "observers/PermissionMonitor.h"
 #include "store/WorkspaceStore.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -194,13 +196,71 @@ int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pau
     return capture(&window, area).save(out) ? 0 : 1;
 }
 
+/**
+ * The real path: a tray (trayer) on the desktop, the application's icon in it, a click on the
+ * icon, and the panel that opens under it.
+ */
+int trayScene(const QString& out) {
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                QStringLiteral("true"), QStringLiteral("--transparent"), QStringLiteral("false")});
+    if (!tray.waitForStarted(3000)) {
+        std::cerr << "trayer did not start\n";
+        return 1;
+    }
+    settle(1200);
+    World world;
+    world.start(manyWorkspaces(4));
+    Wallpaper wallpaper;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    wallpaper.setGeometry(screen.right() - 700, 32, 700, 600);
+    wallpaper.show();
+    TrayApplication application(world.context());
+    application.start();
+    settle(1200);
+    int status = 0;
+    if (!application.hasTrayIcon()) {
+        std::cerr << "no system tray\n";
+        status = 1;
+    } else {
+        // Click the middle of the tray (the only icon in it).
+        const QPoint click(screen.right() - 16, 16);
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(click.x()),
+                           QString::number(click.y()), QStringLiteral("click"), QStringLiteral("1")});
+        settle(900);
+        if (!application.panel()->isVisible()) {
+            std::cerr << "the panel did not open\n";
+            status = 1;
+        }
+    }
+    const QRect area(screen.right() - 700, 0, 701, 560);
+    const bool saved = capture(application.panel(), area).save(out);
+    if (status == 0) {
+        // A second click on the icon closes the panel again (and must not reopen it).
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        settle(900);
+        if (application.panel()->isVisible()) {
+            std::cerr << "a second click did not close the panel\n";
+            status = 1;
+        }
+    }
+    tray.terminate();
+    tray.waitForFinished(2000);
+    return saved ? status : 1;
+}
+
 } // namespace
 
 QStringList screenshotSceneNames() {
     return {QStringLiteral("panel-empty"),         QStringLiteral("panel-three"),
             QStringLiteral("panel-eight"),         QStringLiteral("panel-capture"),
             QStringLiteral("main-missing"),        QStringLiteral("main-granted"),
-            QStringLiteral("editor-two-displays"), QStringLiteral("editor-paused")};
+            QStringLiteral("editor-two-displays"), QStringLiteral("editor-paused"),
+            QStringLiteral("tray-click")};
 }
 
 int runScreenshotScene(const QString& name, const QString& outputPath) {
@@ -218,6 +278,8 @@ int runScreenshotScene(const QString& name, const QString& outputPath) {
         return mainWindowScene(true, false, outputPath);
     if (name == QStringLiteral("editor-two-displays"))
         return mainWindowScene(true, true, outputPath);
+    if (name == QStringLiteral("tray-click"))
+        return trayScene(outputPath);
     if (name == QStringLiteral("editor-paused"))
         return mainWindowScene(true, false, outputPath, true);
     std::cerr << "unknown scene " << name.toStdString()
