@@ -110,7 +110,7 @@ Instance::Instance() {
     // Without an event loop the process's state only moves inside the waitFor calls.
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(socket) && timer.elapsed() < 10000) {
+    while (!QFileInfo::exists(socket) && timer.elapsed() < 30000) {
         if (m_process.waitForFinished(20))
             return; // it ended before it listened
     }

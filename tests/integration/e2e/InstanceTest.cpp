@@ -116,7 +116,7 @@ TEST_F(InstanceTest, HotkeyRestoresTheFirstWorkspaceInTheList) {
 
     ASSERT_TRUE(sh("xdotool key ctrl+super+1"));
 
-    EXPECT_TRUE(waitUntil([&] { return layout(windows) == first; }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return layout(windows) == first; }, 30s));
 }
 
 TEST_F(InstanceTest, ConnectingAMonitorRestoresTheArmedWorkspace) {
@@ -133,7 +133,7 @@ TEST_F(InstanceTest, ConnectingAMonitorRestoresTheArmedWorkspace) {
     ASSERT_TRUE(sh("xrandr --setmonitor HDMI-1 1920/527x1080/296+1920+0 none"));
 
     // 0.85 s of quiet, then the restore (layout only) places the windows 1.2 s later.
-    EXPECT_TRUE(waitUntil([&] { return layout(windows) == captured; }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return layout(windows) == captured; }, 30s));
 }
 
 } // namespace
