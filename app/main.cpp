@@ -1,6 +1,9 @@
 #include "app/EntryPoints.h"
 #include "app/Instance.h"
+#include "app/ui/DarkAppearance.h"
 #include "app/ui/TrayApplication.h"
+
+#include <QApplication>
 
 #include <QStringList>
 
@@ -12,6 +15,7 @@ int main(int argc, char** argv) {
     if (!arguments.isEmpty())
         return runCommandLine(argc, argv, arguments);
     return runApplication(argc, argv, [](Instance& instance) {
+        applyDarkAppearance(*qApp);
         auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock()},
                                          &instance);
         QObject::connect(&instance, &Instance::showRequested, tray, &TrayApplication::openMainWindow);

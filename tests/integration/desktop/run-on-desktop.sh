@@ -24,6 +24,14 @@ if [ $# -eq 0 ] && [ $interactive -eq 0 ]; then
     exit 2
 fi
 
+# Listing the tests of a GoogleTest program (ctest's discovery at build time)
+# needs no desktop: run it directly, with Qt on its offscreen platform.
+for arg in "$@"; do
+    if [ "$arg" = "--gtest_list_tests" ]; then
+        QT_QPA_PLATFORM=offscreen exec "$@"
+    fi
+done
+
 session=$(mktemp -d "${TMPDIR:-/tmp}/pellory-desktop.XXXXXX") || exit 1
 started=() # pids, stopped in reverse order
 
