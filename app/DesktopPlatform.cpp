@@ -40,7 +40,8 @@ DesktopPlatform::DesktopPlatform(Use use)
     m_windows = std::make_unique<X11WindowServer>();
     m_launcher = std::make_unique<GioAppLauncher>(*m_windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
-    m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile);
+    m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, *m_windows,
+                                                      *m_scheduler, *m_clock);
     m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, *m_windows, *m_sessions);
     m_screens = std::make_unique<QtScreenSource>();
     if (use == Use::desktopCommand) {
