@@ -5,6 +5,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ QString systemError() {
 } // namespace
 
 Result send(const QString& socketPath, const CommandProtocol::Request& request,
-            std::chrono::milliseconds replyTimeout) {
+            std::chrono::milliseconds replyTimeout, std::chrono::milliseconds connectTimeout) {
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
@@ -66,7 +67,15 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
         return Broken{QStringLiteral("no socket: %1").arg(systemError())};
-    // A listening socket accepts at once (the backlog), so a blocking connect never waits long.
+    // A listening socket accepts at once into its backlog; only a full backlog
+    // (an instance that stopped accepting) makes connect wait, and the send
+    // timeout bounds that wait as well as the request's.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(connectTimeout);
+    timeval limit{
+        static_cast<time_t>(seconds.count()),
+        static_cast<suseconds_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(connectTimeout - seconds).count())};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     int connected;
     do {
         connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
@@ -75,11 +84,14 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
         // No file, or a file left behind by an instance that is gone.
         if (errno == ENOENT || errno == ECONNREFUSED)
             return NoInstance{};
+        if (errno == EAGAIN || errno == ETIMEDOUT)
+            return Broken{
+                QStringLiteral("the running instance does not accept connections at %1").arg(socketPath)};
         return Broken{QStringLiteral("could not reach the running instance: %1").arg(systemError())};
     }
 
     if (!writeAll(socket.get(), CommandProtocol::frame(CommandProtocol::encode(request))))
-        return Broken{QStringLiteral("the running instance closed the connection")};
+        return Broken{QStringLiteral("the running instance did not take the request")};
 
     const Clock::time_point deadline = Clock::now() + replyTimeout;
     CommandProtocol::FrameReader reader;

@@ -24,10 +24,13 @@ using Result = std::variant<CommandProtocol::Reply, NoInstance, Broken>;
 /**
  * Sends one request and waits up to `replyTimeout` for the reply. Once the
  * request went out, a failure is Broken, never NoInstance, so that a caller
- * never runs the same command a second time.
+ * never runs the same command a second time. An instance that does not take
+ * the connection and the request within `connectTimeout` (its queue full, its
+ * loop stuck) is Broken as well.
  */
 Result send(const QString& socketPath, const CommandProtocol::Request& request,
-            std::chrono::milliseconds replyTimeout);
+            std::chrono::milliseconds replyTimeout,
+            std::chrono::milliseconds connectTimeout = std::chrono::seconds(5));
 
 } // namespace CommandClient
 

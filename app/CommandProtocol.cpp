@@ -77,15 +77,21 @@ QByteArray frame(const QByteArray& payload) {
 }
 
 void FrameReader::append(const QByteArray& bytes) {
-    if (!m_failed)
-        m_buffer += bytes;
+    if (m_failed)
+        return;
+    m_buffer += bytes;
+    // An oversized prefix is refused as soon as it is seen, not once its payload has piled up.
+    if (m_buffer.size() >= headerSize && qFromBigEndian<quint32>(m_buffer.constData()) > m_maximumPayload) {
+        m_failed = true;
+        m_buffer.clear();
+    }
 }
 
 std::optional<QByteArray> FrameReader::next() {
     if (m_failed || m_buffer.size() < headerSize)
         return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
-    if (length > maximumPayloadSize) {
+    if (length > m_maximumPayload) {
         m_failed = true;
         m_buffer.clear();
         return std::nullopt;

@@ -15,6 +15,12 @@ namespace pellory::CommandProtocol {
 constexpr int version = 1;
 /** Frames announcing more than this are refused: the reader stops instead of buffering. */
 constexpr quint32 maximumPayloadSize = 16u * 1024u * 1024u;
+/**
+ * The largest request the instance reads. A request is a command line, which
+ * the kernel already limits to far less per argument; a reply (a whole list in
+ * JSON) may be larger.
+ */
+constexpr quint32 maximumRequestSize = 1024u * 1024u;
 
 /** A command line to run. No arguments: a second start asking the instance to show itself. */
 struct Request {
@@ -42,13 +48,17 @@ QByteArray frame(const QByteArray& payload);
 /** Collects bytes as they arrive and cuts them into payloads. */
 class FrameReader {
 public:
+    explicit FrameReader(quint32 maximumPayload = maximumPayloadSize) : m_maximumPayload(maximumPayload) {}
     void append(const QByteArray& bytes);
     /** The next complete payload; nullopt until one has fully arrived or once the stream is broken. */
     std::optional<QByteArray> next();
-    /** True once a frame announced more than maximumPayloadSize. */
+    /** True once a frame announced more than the maximum payload. */
     bool failed() const { return m_failed; }
+    /** Bytes held and not yet taken by next(). */
+    qsizetype buffered() const { return m_buffer.size(); }
 
 private:
+    quint32 m_maximumPayload;
     QByteArray m_buffer;
     bool m_failed = false;
 };

@@ -43,6 +43,16 @@ TEST(CommandProtocolTest, OversizedFrameStopsTheReader) {
     EXPECT_EQ(reader.next(), std::nullopt);
 }
 
+TEST(CommandProtocolTest, PrefixOverTheCapFailsBeforeAnyPayloadArrives) {
+    FrameReader reader(100);
+    reader.append(frame(QByteArray(100, 'x')).left(4));
+    EXPECT_FALSE(reader.failed());
+    FrameReader small(100);
+    small.append(frame(QByteArray(101, 'x')).left(4));
+    EXPECT_TRUE(small.failed());
+    EXPECT_EQ(small.buffered(), 0);
+}
+
 struct BadPayload {
     const char* name;
     const char* json;
