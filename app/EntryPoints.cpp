@@ -4,6 +4,7 @@
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
+#include "app/DisplayAccess.h"
 #include "app/Instance.h"
 #include "app/InstanceGate.h"
 #include "app/StoreCommands.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace pellory {
@@ -72,8 +74,14 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
     const bool desktop = needsDesktop(arguments.front());
     if (desktop && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
+    if (desktop) {
+        if (const std::optional<QString> problem = displayProblem())
+            return fail(QStringLiteral("%1 needs the X display: %2").arg(arguments.front(), *problem));
+    }
+    std::optional<StartupFatalGuard> startup(std::in_place);
     std::unique_ptr<QCoreApplication> application = desktop ? std::make_unique<QGuiApplication>(argc, argv)
                                                             : std::make_unique<QCoreApplication>(argc, argv);
+    startup.reset();
 
     DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
                                      : DesktopPlatform::Use::fileCommand);
@@ -142,12 +150,17 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
         break;
     }
 
+    if (const std::optional<QString> problem = displayProblem())
+        return fail(*problem);
+    std::optional<StartupFatalGuard> startup(std::in_place);
     QApplication application(argc, argv);
+    startup.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
     Instance instance;
     if (!instance.listen(paths->socketFile, &error))
         return fail(QStringLiteral("could not listen on %1: %2").arg(paths->socketFile, error));
+    gate.announceInstance(paths->socketFile);
     if (startInterface)
         startInterface(instance);
     return QApplication::exec();

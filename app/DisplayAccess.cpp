@@ -1,0 +1,47 @@
+#include "app/DisplayAccess.h"
+
+#include "platform/x11/X11DisplayProbe.h"
+
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pellory {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void exitOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    std::fprintf(stderr, "pellory: the desktop cannot be used: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // Nothing was built yet that needs tearing down; returning would abort.
+    std::_Exit(1);
+}
+
+} // namespace
+
+std::optional<QString> displayProblem(std::chrono::milliseconds timeout) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return std::nullopt;
+    return x11DisplayProblem(timeout);
+}
+
+StartupFatalGuard::StartupFatalGuard() {
+    previousHandler = qInstallMessageHandler(exitOnFatal);
+}
+
+StartupFatalGuard::~StartupFatalGuard() {
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+}
+
+} // namespace pellory

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace pellory {
+
+/**
+ * Why a GUI application cannot start here, or nullopt. The X display is tried
+ * when Qt is going to use it (QT_QPA_PLATFORM unset or xcb): Qt's xcb plugin
+ * aborts the process when the display does not answer.
+ */
+std::optional<QString> displayProblem(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+/**
+ * While it lives, a fatal error from Qt (a platform plugin that cannot open its
+ * display after all) ends the process with status 1 and a line on standard
+ * error, instead of an abort. Hold it around the application's construction only.
+ */
+class StartupFatalGuard {
+public:
+    StartupFatalGuard();
+    ~StartupFatalGuard();
+    StartupFatalGuard(const StartupFatalGuard&) = delete;
+    StartupFatalGuard& operator=(const StartupFatalGuard&) = delete;
+};
+
+} // namespace pellory
