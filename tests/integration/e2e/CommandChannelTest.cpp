@@ -1,0 +1,136 @@
+// The command channel and the display under faults, through the real binary:
+// idle connections by the thousand, a removed socket, a display nobody serves.
+#include "E2eFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace pellory::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString commandSocket() {
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("pellory/command.sock");
+}
+
+/** Connections that say nothing, held open until the destructor. */
+class IdleConnections {
+public:
+    IdleConnections(const QString& path, int count) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        QElapsedTimer timer;
+        timer.start();
+        while (static_cast<int>(m_fds.size()) < count && timer.elapsed() < 30000) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                m_fds.push_back(fd);
+                continue;
+            }
+            ::close(fd);
+            QThread::usleep(500); // the backlog is full until the instance accepts
+        }
+    }
+    ~IdleConnections() {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    int size() const { return static_cast<int>(m_fds.size()); }
+
+private:
+    std::vector<int> m_fds;
+};
+
+void setOpenFileLimit(rlim_t wanted) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+using CommandChannelTest = E2eTest;
+
+TEST_F(CommandChannelTest, OutlivesABurstOfIdleConnectionsAndARemovedSocket) {
+    // The instance gets the descriptor limit of a common desktop session, where a
+    // thousand connections used to exhaust it; this process needs more to make them.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    start("pelloryalpha,PelloryAlpha", "Alpha %n", {"500x300+100+100"});
+    setOpenFileLimit(1024);
+    Instance instance;
+    setOpenFileLimit(4096);
+    ASSERT_TRUE(instance.isReady());
+    {
+        IdleConnections idle(commandSocket(), 1000);
+        ASSERT_EQ(idle.size(), 1000);
+
+        const CommandResult list = pellory({"list"}, 15s);
+        EXPECT_EQ(list.status, 0) << list.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(commandSocket()));
+    }
+
+    ASSERT_TRUE(QFile::remove(commandSocket()));
+    const CommandResult afterRemoval = pellory({"capture", "Desk"}, 15s);
+    EXPECT_EQ(afterRemoval.status, 0) << afterRemoval.err.toStdString();
+    EXPECT_EQ(savedStates().size(), 1u); // the instance did it, not a second writer
+    EXPECT_TRUE(QFileInfo::exists(commandSocket()));
+    EXPECT_EQ(instance.stop(), 0);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+struct DisplayCase {
+    const char* name;
+    QStringList arguments;
+    bool unset; ///< DISPLAY removed rather than naming a display nobody serves
+};
+
+// One test for all cases: each would otherwise pay for a desktop of its own.
+TEST_F(CommandChannelTest, UnreachableDisplayIsAClearErrorNotACrash) {
+    int display = 99;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+        ++display;
+    const DisplayCase cases[] = {{"tray application", {}, false},
+                                 {"tray application without DISPLAY", {}, true},
+                                 {"capture", {"capture", "Desk"}, false},
+                                 {"displays", {"displays"}, false}};
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (c.unset)
+            environment.remove("DISPLAY");
+        else
+            environment.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(PELLORY_BINARY), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(20000));
+
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit); // no abort, no core dump
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("pellory: ")) << err.toStdString();
+        EXPECT_TRUE(
+            err.contains(c.unset ? QStringLiteral("DISPLAY is not set") : QStringLiteral(":%1").arg(display)))
+            << err.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_TRUE(savedStates().empty());
+}
+
+} // namespace
+} // namespace pellory::test
