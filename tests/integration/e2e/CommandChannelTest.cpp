@@ -70,6 +70,8 @@ TEST_F(CommandChannelTest, OutlivesABurstOfIdleConnectionsAndARemovedSocket) {
     // thousand connections used to exhaust it; this process needs more to make them.
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
+    if (saved.rlim_max < 1200)
+        GTEST_SKIP() << "this process may not open 1200 descriptors";
     start("pelloryalpha,PelloryAlpha", "Alpha %n", {"500x300+100+100"});
     setOpenFileLimit(1024);
     Instance instance;
@@ -96,7 +98,9 @@ TEST_F(CommandChannelTest, OutlivesABurstOfIdleConnectionsAndARemovedSocket) {
 struct DisplayCase {
     const char* name;
     QStringList arguments;
-    bool unset; ///< DISPLAY removed rather than naming a display nobody serves
+    bool unset;           ///< DISPLAY removed rather than naming a display nobody serves
+    const char* platform; ///< QT_QPA_PLATFORM, when not xcb
+    const char* says;     ///< on standard error; null: the display's name
 };
 
 // One test for all cases: each would otherwise pay for a desktop of its own.
@@ -104,10 +108,13 @@ TEST_F(CommandChannelTest, UnreachableDisplayIsAClearErrorNotACrash) {
     int display = 99;
     while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
         ++display;
-    const DisplayCase cases[] = {{"tray application", {}, false},
-                                 {"tray application without DISPLAY", {}, true},
-                                 {"capture", {"capture", "Desk"}, false},
-                                 {"displays", {"displays"}, false}};
+    const DisplayCase cases[] = {
+        {"tray application", {}, false, nullptr, nullptr},
+        {"tray application without DISPLAY", {}, true, nullptr, "DISPLAY is not set"},
+        // Qt's own start-up failing (here: no such platform plugin) ends as cleanly.
+        {"tray application on a platform Qt cannot load", {}, false, "no-such-platform", "cannot be used"},
+        {"capture", {"capture", "Desk"}, false, nullptr, nullptr},
+        {"displays", {"displays"}, false, nullptr, nullptr}};
     for (const DisplayCase& c : cases) {
         SCOPED_TRACE(c.name);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -115,6 +122,8 @@ TEST_F(CommandChannelTest, UnreachableDisplayIsAClearErrorNotACrash) {
             environment.remove("DISPLAY");
         else
             environment.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+        if (c.platform)
+            environment.insert("QT_QPA_PLATFORM", c.platform);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(PELLORY_BINARY), c.arguments);
@@ -123,9 +132,8 @@ TEST_F(CommandChannelTest, UnreachableDisplayIsAClearErrorNotACrash) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit); // no abort, no core dump
         EXPECT_EQ(process.exitCode(), 1);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_TRUE(err.startsWith("pellory: ")) << err.toStdString();
-        EXPECT_TRUE(
-            err.contains(c.unset ? QStringLiteral("DISPLAY is not set") : QStringLiteral(":%1").arg(display)))
+        EXPECT_TRUE(err.contains("pellory: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says ? QString::fromLatin1(c.says) : QStringLiteral(":%1").arg(display)))
             << err.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
