@@ -90,7 +90,15 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
         return Broken{QStringLiteral("could not reach the running instance: %1").arg(systemError())};
     }
 
-    if (!writeAll(socket.get(), CommandProtocol::frame(CommandProtocol::encode(request))))
+    // Checked once an instance is known to run: without one, the command runs here.
+    const QByteArray requestPayload = CommandProtocol::encode(request);
+    if (requestPayload.size() > static_cast<qsizetype>(CommandProtocol::maximumRequestSize))
+        return Broken{
+            QStringLiteral("the command is too long (%1 bytes; the running instance reads at most %2)")
+                .arg(requestPayload.size())
+                .arg(CommandProtocol::maximumRequestSize)};
+
+    if (!writeAll(socket.get(), CommandProtocol::frame(requestPayload)))
         return Broken{QStringLiteral("the running instance did not take the request")};
 
     const Clock::time_point deadline = Clock::now() + replyTimeout;

@@ -406,6 +406,15 @@ TEST_F(CommandServerLimitsTest, RunningOutOfDescriptorsDoesNotCloseTheChannelFor
     EXPECT_TRUE(answersAgain());
 }
 
+TEST_F(CommandServerLimitsTest, AnOverlongCommandIsRefusedByTheClientWithTheReason) {
+    const auto server = startServer({});
+    const CommandClient::Result result =
+        exchange(Request{{"capture", QString(CommandProtocol::maximumRequestSize, QChar('n'))}});
+    ASSERT_TRUE(std::holds_alternative<CommandClient::Broken>(result));
+    EXPECT_TRUE(std::get<CommandClient::Broken>(result).reason.contains("too long"));
+    EXPECT_TRUE(requests.empty());
+}
+
 TEST(CommandClientTest, AnInstanceThatStoppedAcceptingIsReportedWithinTheConnectTimeout) {
     QTemporaryDir root;
     const QString path = root.filePath("command.sock");
