@@ -15,7 +15,7 @@ packages=(
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
   firefox-esr
-  desktop-file-utils appstream man-db zsh fish bash-completion file
+  desktop-file-utils appstream man-db libxml2-utils zsh fish bash-completion file
 )
 
 missing=()
