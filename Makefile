@@ -18,10 +18,7 @@ build: deps
 run: build
 	bash scripts/run.sh $(BUILD)/app/pellory
 
-# A Debian package installs under /usr; the same tree is configured for it, which
-# rebuilds nothing but the install rules.
 package: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr
 	rm -f $(BUILD)/pellory_*.deb
 	cd $(BUILD) && cpack
 	cp $(BUILD)/pellory_*.deb .

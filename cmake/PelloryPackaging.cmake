@@ -18,9 +18,8 @@ set(PELLORY_PACKAGE_MAINTAINER "The Pellory developers <pellory@localhost>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${PELLORY_PACKAGE_MAINTAINER}")
 
-# The package installs where the tree was configured to install; `make package`
-# configures /usr, where Debian packages belong.
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# Debian packages install under /usr, whatever prefix the tree was configured for.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # pellory_0.1.0_amd64.deb: the Debian file name, with no release suffix.
