@@ -1,10 +1,12 @@
 # Two entry points for a fresh Debian 12 machine (as root, or with sudo):
-#   make run    installs what is missing, builds, and starts Pellory
+#   make run    installs what is missing, builds, and starts Pellory (as the
+#               user who called sudo, never as root then)
 #   make test   installs what is missing, builds, and runs every test
+# make package builds the Debian package pellory_<version>_<arch>.deb here.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test unit integration sanitize fuzz bench format clean
+.PHONY: deps build run package test unit integration sanitize fuzz bench format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -15,6 +17,12 @@ build: deps
 
 run: build
 	bash scripts/run.sh $(BUILD)/app/pellory
+
+package: build
+	rm -f $(BUILD)/pellory_*.deb
+	cd $(BUILD) && cpack
+	cp $(BUILD)/pellory_*.deb .
+	@ls pellory_*.deb
 
 test: build
 	bash scripts/test.sh $(BUILD)

@@ -4,7 +4,7 @@
 #include "app/ui/TrayApplication.h"
 
 #include <QApplication>
-
+#include <QIcon>
 #include <QStringList>
 
 int main(int argc, char** argv) {
@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     if (!arguments.isEmpty())
         return runCommandLine(argc, argv, arguments);
     return runApplication(argc, argv, [](Instance& instance) {
+        // Desktops match windows to the installed menu entry and its icon by this name; the icon is
+        // found only once installed, a build tree shows the desktop's default.
+        QGuiApplication::setDesktopFileName(QStringLiteral("pellory"));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellory")));
         applyDarkAppearance(*qApp);
         auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock()},
                                          &instance);

@@ -15,6 +15,7 @@ packages=(
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
   firefox-esr
+  desktop-file-utils appstream man-db libxml2-utils zsh fish bash-completion file
 )
 
 missing=()
@@ -26,7 +27,13 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: missing ${missing[*]}; run as root or install sudo" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -23,6 +23,24 @@ struct KeyFileDeleter {
     void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 
+/** `text` under the escaping rules of every string value in a desktop entry. */
+QString stringValue(const QString& text) {
+    QString value;
+    for (const QChar c : text) {
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value;
+}
+
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString configHome)
@@ -46,20 +64,7 @@ QString XdgAutostartLoginItem::execValue(const QString& program) {
     }
     argument += u'"';
     // Then the rules of every string value in a desktop entry.
-    QString value;
-    for (const QChar c : argument) {
-        if (c == u'\\')
-            value += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            value += QStringLiteral("\\n");
-        else if (c == u'\t')
-            value += QStringLiteral("\\t");
-        else if (c == u'\r')
-            value += QStringLiteral("\\r");
-        else
-            value += c;
-    }
-    return value;
+    return stringValue(argument);
 }
 
 bool XdgAutostartLoginItem::isEnabled() {
@@ -79,14 +84,18 @@ std::optional<QString> XdgAutostartLoginItem::enable() {
     if (!QDir().mkpath(directory))
         return QStringLiteral("Could not create %1").arg(directory);
 
+    // TryExec lets the desktop skip the entry once the binary is gone (the package removed) instead of
+    // failing at every login; the user's own entry is out of reach of the package manager.
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Pellory\n"
                                          "Comment=Workspace manager\n"
+                                         "Icon=pellory\n"
                                          "Exec=%1\n"
+                                         "TryExec=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(m_executablePath));
+                              .arg(execValue(m_executablePath), stringValue(m_executablePath));
     QSaveFile file(m_entryPath);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace pellory::test {
 namespace {
@@ -33,6 +34,20 @@ std::optional<QStringList> launchedArguments(const QString& entryPath, QString* 
     }
     g_key_file_free(file);
     return result;
+}
+
+/** A string key of the entry as GLib reads it, unescaped; nullopt when it is missing. */
+std::optional<QString> entryString(const QString& entryPath, const char* key) {
+    std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), &g_key_file_free);
+    if (!g_key_file_load_from_file(file.get(), QFile::encodeName(entryPath).constData(), G_KEY_FILE_NONE,
+                                   nullptr))
+        return std::nullopt;
+    gchar* value = g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+    if (!value)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(value);
+    g_free(value);
+    return text;
 }
 
 class XdgAutostartLoginItemTest : public ::testing::Test {
@@ -120,6 +135,8 @@ TEST_P(XdgAutostartExec, EntryRunsExactlyTheProgramPath) {
     ASSERT_EQ(item.enable(), std::nullopt);
     QString error;
     EXPECT_EQ(launchedArguments(item.entryPath(), &error), QStringList{program}) << error.toStdString();
+    // Once the binary is removed, the desktop skips the entry rather than fail to start it.
+    EXPECT_EQ(entryString(item.entryPath(), G_KEY_FILE_DESKTOP_KEY_TRY_EXEC), program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, XdgAutostartExec,
@@ -131,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, XdgAutostartExec,
                                            ExecCase{"Backtick", "/tmp/`id`/pellory"},
                                            ExecCase{"Backslash", "/tmp/back\\slash/pellory"},
                                            ExecCase{"Percent", "/tmp/100%u/pellory"},
+                                           ExecCase{"PercentDigit", "/tmp/%1 %2/pellory"},
                                            ExecCase{"ShellWords", "/tmp/a;rm -rf x|y&z/pellory"},
                                            ExecCase{"Newline", "/tmp/two\nlines/pellory"},
                                            ExecCase{"Unicode", "/home/jos\xc3\xa9/\xe2\x9c\x93/pellory"}),
