@@ -220,6 +220,7 @@ bool GioAppLauncher::openEachURL(const QStringList& urls, const QString& bundleI
         everyOne = startWithURL(url, bundleIdentifier, options) != nullptr && everyOne;
     return everyOne;
 }
+
 bool GioAppLauncher::openURL(const QString& url) {
     if (!hasScheme(url))
         return false;
