@@ -20,7 +20,8 @@ WorkspaceRestoreService::WorkspaceRestoreService(WindowServer& windows, AppLaunc
 bool WorkspaceRestoreService::isOpenableURL(const QString& text) {
     // A saved URL ends up as a launch argument of another program; requiring a
     // scheme keeps a string such as "--new-instance" from being read as an option.
-    const QUrl url(text, QUrl::StrictMode);
+    // Tolerant, as browsers are: a saved address may hold a space never encoded.
+    const QUrl url(text, QUrl::TolerantMode);
     return url.isValid() && !url.isRelative();
 }
 
@@ -80,7 +81,10 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
     if (strings.isEmpty() || !m_profile.isSupportedBrowser(bundleIdentifier))
         return false;
 
-    if (m_launcher.isInstalled(bundleIdentifier))
+    // A running browser comes forward now. One that is not running is left to the
+    // script, which starts it with a saved page: started bare, it would show a
+    // blank or home window besides the saved ones.
+    if (m_launcher.isInstalled(bundleIdentifier) && isRunning(bundleIdentifier))
         m_launcher.openApplication(bundleIdentifier, true);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
@@ -100,6 +104,14 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
                    launcher->openURLs(openable, bundleIdentifier);
                });
     return true;
+}
+
+bool WorkspaceRestoreService::isRunning(const QString& bundleIdentifier) {
+    for (const RunningApplication& app : m_windows.runningApplications()) {
+        if (app.bundleIdentifier == bundleIdentifier)
+            return true;
+    }
+    return false;
 }
 
 void WorkspaceRestoreService::runCounted(Duration delay, std::function<void()> task) {

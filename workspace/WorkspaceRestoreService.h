@@ -60,6 +60,7 @@ private:
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
     bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
     void closeApps(const QStringList& bundleIdentifiers);
+    bool isRunning(const QString& bundleIdentifier);
     /** Schedules `task` in the background, counted in pendingDelayedWork() until it has run. */
     void runCounted(Duration delay, std::function<void()> task);
 

@@ -4,6 +4,29 @@
 
 namespace pellory::DesktopExec {
 
+namespace {
+
+bool isURLCode(QChar code) {
+    return code == u'u' || code == u'U' || code == u'f' || code == u'F';
+}
+
+bool isDeprecatedCode(QChar code) {
+    return code == u'd' || code == u'D' || code == u'n' || code == u'N' || code == u'v' || code == u'm';
+}
+
+// A program that takes files wants a path; any other URL it gets as it is.
+QString forFileCode(const QString& url) {
+    const QByteArray bytes = url.toUtf8();
+    gchar* path = g_filename_from_uri(bytes.constData(), nullptr, nullptr);
+    if (!path)
+        return url;
+    const QString result = QString::fromLocal8Bit(path);
+    g_free(path);
+    return result;
+}
+
+} // namespace
+
 std::optional<QStringList> split(const QString& exec) {
     const QByteArray bytes = exec.toUtf8();
     int argc = 0;
@@ -18,37 +41,68 @@ std::optional<QStringList> split(const QString& exec) {
     return arguments;
 }
 
-QString join(const QStringList& arguments) {
-    QStringList quoted;
-    for (const QString& argument : arguments) {
-        gchar* text = g_shell_quote(argument.toUtf8().constData());
-        quoted.push_back(QString::fromUtf8(text));
-        g_free(text);
-    }
-    return quoted.join(QLatin1Char(' '));
-}
-
-std::optional<QStringList> insertBeforeURL(const QStringList& arguments, const QStringList& options) {
-    static const QStringList fieldCodes = {QStringLiteral("%u"), QStringLiteral("%U"), QStringLiteral("%f"),
-                                           QStringLiteral("%F")};
-    qsizetype position = -1;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (fieldCodes.contains(arguments[i])) {
-            position = i;
-            break;
-        }
-    }
-    if (position < 0)
+std::optional<QStringList> commandForURL(const QStringList& arguments, const QString& url,
+                                         const QStringList& options, const EntryFields& fields) {
+    // The program itself is never made of a field code: a URL must not become what runs.
+    if (arguments.isEmpty() || arguments.front().contains(u'%'))
         return std::nullopt;
-    // Flatpak hands everything between "@@u" and "@@" to its document portal as
-    // files to forward; an option in there would never reach the browser.
-    while (position > 1 && (arguments[position - 1] == QLatin1String("@@u") ||
-                            arguments[position - 1] == QLatin1String("@@")))
-        --position;
-    QStringList result = arguments.mid(0, position);
-    result += options;
-    result += arguments.mid(position);
-    return result;
+    QStringList command;
+    bool urlPlaced = false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("%i")) {
+            if (!fields.icon.isEmpty())
+                command << QStringLiteral("--icon") << fields.icon;
+            continue;
+        }
+        QString expanded;
+        bool hasText = false; // an argument made only of codes that expand to nothing is left out
+        bool carriesURL = false;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            const QChar c = argument.at(i);
+            if (c != u'%') {
+                expanded += c;
+                hasText = true;
+                continue;
+            }
+            if (++i == argument.size())
+                return std::nullopt;
+            const QChar code = argument.at(i);
+            if (code == u'%') {
+                expanded += u'%';
+                hasText = true;
+            } else if (isURLCode(code)) {
+                // The rules allow one URL or file code per line; a second one gets nothing.
+                if (!urlPlaced) {
+                    expanded += code == u'u' || code == u'U' ? url : forFileCode(url);
+                    urlPlaced = carriesURL = hasText = true;
+                }
+            } else if (code == u'c') {
+                expanded += fields.name;
+                hasText = hasText || !fields.name.isEmpty();
+            } else if (code == u'k') {
+                expanded += fields.location;
+                hasText = hasText || !fields.location.isEmpty();
+            } else if (!isDeprecatedCode(code) && code != u'i') {
+                return std::nullopt;
+            }
+        }
+        if (carriesURL) {
+            // Flatpak hands everything between "@@u" and "@@" to its document
+            // portal as files to forward; an option in there would never reach
+            // the browser.
+            qsizetype position = command.size();
+            while (position > 1 && (command[position - 1] == QLatin1String("@@u") ||
+                                    command[position - 1] == QLatin1String("@@")))
+                --position;
+            for (const QString& option : options)
+                command.insert(position++, option);
+        }
+        if (hasText)
+            command.push_back(expanded);
+    }
+    if (!urlPlaced)
+        return std::nullopt;
+    return command;
 }
 
 } // namespace pellory::DesktopExec

@@ -6,21 +6,34 @@
 
 /**
  * The Exec line of a desktop entry as GIO reads it: split with shell quoting
- * rules into arguments, field codes (%u, %F, ...) still in place.
+ * rules into arguments, field codes (%u, %F, ...) still in place; and the
+ * command that opens one URL, built from those arguments without ever
+ * joining them into a line again.
  */
 namespace pellory::DesktopExec {
 
 /** The arguments of an Exec value; nullopt when its quoting is broken or it is empty. */
 std::optional<QStringList> split(const QString& exec);
-/** An Exec value that split() turns back into exactly `arguments`. */
-QString join(const QStringList& arguments);
+
+/** The keys of the entry that field codes other than the URL's stand for. */
+struct EntryFields {
+    QString icon;     ///< Icon, for %i
+    QString name;     ///< the localized Name, for %c
+    QString location; ///< the entry's file, for %k
+};
 
 /**
- * `arguments` with `options` inserted just before the URL or file field code
- * (%u, %U, %f, %F), and before the brackets of Flatpak's file forwarding
- * ("@@u", "@@") around it, so that the options reach the program itself.
- * nullopt when the line takes no URL or file.
+ * The program and arguments that open `url` with this Exec line: the first
+ * URL or file field code (%u, %U, %f, %F, alone or inside an argument) becomes
+ * the URL (for %f and %F a file: URL becomes its local path), later ones
+ * nothing; %i becomes "--icon" and the icon, %c the name, %k the location, %%
+ * a percent sign; deprecated codes are dropped. `options` go just before the
+ * argument that carries the URL, and before the brackets of Flatpak's file
+ * forwarding ("@@u", "@@") around it, so that they reach the program itself.
+ * The URL is never split or quoted: it is exactly one argument, or part of one.
+ * nullopt when the line takes no URL or file, or holds an unknown field code.
  */
-std::optional<QStringList> insertBeforeURL(const QStringList& arguments, const QStringList& options);
+std::optional<QStringList> commandForURL(const QStringList& arguments, const QString& url,
+                                         const QStringList& options, const EntryFields& fields);
 
 } // namespace pellory::DesktopExec

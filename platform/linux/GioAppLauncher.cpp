@@ -79,36 +79,28 @@ bool hasScheme(const QString& url) {
     return found;
 }
 
-struct KeyFileDeleter {
-    void operator()(GKeyFile* keyFile) const { g_key_file_unref(keyFile); }
-};
-
-/**
- * The entry as read from its file, with `options` added to its Exec line before
- * the URL field code; nullptr when the line takes no URL or cannot be read.
- */
-GioPtr<GAppInfo> withOptions(GDesktopAppInfo* entry, const QStringList& options) {
-    const char* fileName = g_desktop_app_info_get_filename(entry);
-    if (!fileName)
-        return nullptr;
-    std::unique_ptr<GKeyFile, KeyFileDeleter> keyFile(g_key_file_new());
-    if (!g_key_file_load_from_file(keyFile.get(), fileName, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
-        return nullptr;
-    gchar* rawExec =
-        g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-    const QString exec = QString::fromUtf8(rawExec);
-    g_free(rawExec);
-    const std::optional<QStringList> arguments = DesktopExec::split(exec);
-    if (!arguments)
-        return nullptr;
-    const std::optional<QStringList> changed = DesktopExec::insertBeforeURL(*arguments, options);
-    if (!changed)
-        return nullptr;
-    g_key_file_set_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                          DesktopExec::join(*changed).toUtf8().constData());
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keyFile.get());
-    return info ? GioPtr<GAppInfo>(G_APP_INFO(info)) : nullptr;
+QString entryString(GDesktopAppInfo* entry, const char* key) {
+    gchar* value = g_desktop_app_info_get_string(entry, key);
+    const QString result = QString::fromUtf8(value);
+    g_free(value);
+    return result;
 }
+
+/** A process started through GSubprocess, which GLib's worker thread reaps when it ends. */
+class GioLaunchedProgram : public LaunchedProgram {
+public:
+    explicit GioLaunchedProgram(GSubprocess* process) : m_process(process) {}
+
+    State state() const override {
+        // The identifier goes once GLib has collected the exit status.
+        if (g_subprocess_get_identifier(m_process.get()))
+            return State::running;
+        return g_subprocess_get_successful(m_process.get()) ? State::exitedCleanly : State::failed;
+    }
+
+private:
+    GioPtr<GSubprocess> m_process;
+};
 
 bool launch(GAppInfo* info, const QStringList& uris) {
     GioPtr<GAppLaunchContext> context(g_app_launch_context_new());
@@ -170,24 +162,63 @@ bool GioAppLauncher::openURLs(const QStringList& urls, const QString& bundleIden
     return launch(G_APP_INFO(entry.get()), accepted);
 }
 
+std::shared_ptr<LaunchedProgram> GioAppLauncher::startWithURL(const QString& url,
+                                                              const QString& bundleIdentifier,
+                                                              const QStringList& options) {
+    const auto entry = findEntry(bundleIdentifier);
+    if (!entry)
+        return nullptr;
+    if (!hasScheme(url)) {
+        qCWarning(gio) << "Not a URL, left out:" << url;
+        return nullptr;
+    }
+    // The command is built as a list and never becomes one line again: GIO
+    // would quote the URL inside a line we had quoted already, and a URL with an
+    // apostrophe would break it.
+    const std::optional<QStringList> arguments = DesktopExec::split(entryString(entry.get(), "Exec"));
+    const char* location = g_desktop_app_info_get_filename(entry.get());
+    const DesktopExec::EntryFields fields{entryString(entry.get(), "Icon"),
+                                          QString::fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get()))),
+                                          QString::fromUtf8(location ? location : "")};
+    const std::optional<QStringList> command =
+        arguments ? DesktopExec::commandForURL(*arguments, url, options, fields) : std::nullopt;
+    if (!command) {
+        qCWarning(gio) << "The Exec line of" << bundleIdentifier << "takes no URL";
+        return nullptr;
+    }
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : *command)
+        bytes.push_back(argument.toUtf8());
+    std::vector<const gchar*> argv;
+    for (const QByteArray& argument : bytes)
+        argv.push_back(argument.constData());
+    argv.push_back(nullptr);
+
+    GioPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
+        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
+    const QByteArray directory = entryString(entry.get(), "Path").toUtf8();
+    if (!directory.isEmpty())
+        g_subprocess_launcher_set_cwd(launcher.get(), directory.constData());
+    if (location)
+        g_subprocess_launcher_setenv(launcher.get(), "GIO_LAUNCHED_DESKTOP_FILE", location, TRUE);
+    GError* rawError = nullptr;
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &rawError);
+    std::unique_ptr<GError, ErrorDeleter> error(rawError);
+    if (!process) {
+        qCWarning(gio) << "Could not launch" << bundleIdentifier << (error ? error->message : "");
+        return nullptr;
+    }
+    return std::make_shared<GioLaunchedProgram>(process);
+}
+
 bool GioAppLauncher::openEachURL(const QStringList& urls, const QString& bundleIdentifier,
                                  const QStringList& options) {
     if (urls.isEmpty())
         return openApplication(bundleIdentifier, true);
-    const auto entry = findEntry(bundleIdentifier);
-    if (!entry)
-        return false;
-    const GioPtr<GAppInfo> changed = options.isEmpty() ? nullptr : withOptions(entry.get(), options);
-    GAppInfo* info = changed ? changed.get() : G_APP_INFO(entry.get());
-    bool launched = false;
-    for (const QString& url : urls) {
-        if (!hasScheme(url)) {
-            qCWarning(gio) << "Not a URL, left out:" << url;
-            continue;
-        }
-        launched = launch(info, {url}) || launched;
-    }
-    return launched;
+    bool everyOne = true;
+    for (const QString& url : urls)
+        everyOne = startWithURL(url, bundleIdentifier, options) != nullptr && everyOne;
+    return everyOne;
 }
 
 bool GioAppLauncher::openURL(const QString& url) {

@@ -22,10 +22,14 @@ public:
     /** Strings that are not URIs with a scheme are left out; false when none is left. */
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override;
     /**
-     * The options go into the entry's own Exec line before its URL field code, so
-     * wrappers and the rest of the entry still apply; an entry that takes no URL
-     * gets the URLs without options. Launches one program per URL.
+     * Runs the entry's own Exec line (so wrappers and the rest of the entry still
+     * apply) with the URL as one argument and the options before it, without a
+     * shell and without GIO's rewriting of the line. An entry whose Exec line
+     * takes no URL gets none: nullptr.
      */
+    std::shared_ptr<LaunchedProgram> startWithURL(const QString& url, const QString& bundleIdentifier,
+                                                  const QStringList& options) override;
+    /** One startWithURL() per URL; false when any of them failed. */
     bool openEachURL(const QStringList& urls, const QString& bundleIdentifier,
                      const QStringList& options) override;
     bool openURL(const QString& url) override;

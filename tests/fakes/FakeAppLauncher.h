@@ -3,13 +3,14 @@
 #include "platform/AppLauncher.h"
 
 #include <QSet>
+#include <functional>
 
 namespace pellory::test {
 
 /**
  * Installed apps set by the test; every call is recorded in order as one line,
  * e.g. "openApplication firefox activate", "openURLs firefox a b", "openURL a"
- * (openEachURL: see there).
+ * (openEachURL and startWithURL: see there).
  */
 class FakeAppLauncher : public AppLauncher {
 public:
@@ -17,6 +18,8 @@ public:
     /** Installed apps that refuse URLs handed to them. */
     QSet<QString> refusingURLs;
     QStringList calls;
+    /** What every program started by startWithURL() reports; running when unset. */
+    std::function<LaunchedProgram::State()> startedProgramState;
 
     bool isInstalled(const QString& bundleIdentifier) override {
         calls.push_back(QStringLiteral("isInstalled ") + bundleIdentifier);
@@ -40,10 +43,29 @@ public:
                             .join(QLatin1Char(' ')));
         return installed.contains(bundleIdentifier) && !refusingURLs.contains(bundleIdentifier);
     }
+    /** Recorded as "startWithURL firefox --new-window | a". */
+    std::shared_ptr<LaunchedProgram> startWithURL(const QString& url, const QString& bundleIdentifier,
+                                                  const QStringList& options) override {
+        calls.push_back(QStringLiteral("startWithURL ") +
+                        (QStringList{bundleIdentifier} + options + QStringList{QStringLiteral("|"), url})
+                            .join(QLatin1Char(' ')));
+        if (!installed.contains(bundleIdentifier) || refusingURLs.contains(bundleIdentifier))
+            return nullptr;
+        return std::make_shared<Program>(startedProgramState);
+    }
     bool openURL(const QString& url) override {
         calls.push_back(QStringLiteral("openURL ") + url);
         return true;
     }
+
+    class Program : public LaunchedProgram {
+    public:
+        explicit Program(std::function<State()> state) : m_state(std::move(state)) {}
+        State state() const override { return m_state ? m_state() : State::running; }
+
+    private:
+        std::function<State()> m_state;
+    };
 
     /** The recorded calls except the isInstalled lookups. */
     QStringList actions() const {

@@ -140,6 +140,40 @@ protected:
         return process.startDetached();
     }
 
+    /** How many windows Firefox manages, minimised ones included. */
+    std::size_t firefoxWindowCount() {
+        const std::optional<ProcessId> pid = firefoxPid();
+        if (!pid)
+            return 0;
+        return windows.applicationWindows(*pid).value_or(std::vector<WindowId>()).size();
+    }
+
+    /** Waits until Firefox's session file lists exactly `pages`, in any order. */
+    bool sessionShows(const QStringList& pages) {
+        std::optional<QStringList> listed;
+        const bool shown = spinUntil(
+            [&] {
+                listed = sessions.currentURLs(firefoxID);
+                if (!listed || listed->size() != pages.size())
+                    return false;
+                return std::all_of(pages.begin(), pages.end(), [&](const QString& page) {
+                    return listed->count(page) == pages.count(page);
+                });
+            },
+            sessionWriteDeadline);
+        if (!shown)
+            ADD_FAILURE() << "the session file lists " << text(listed.value_or(QStringList()));
+        return shown;
+    }
+
+    void restoreAndFinish(const WorkspaceState& state, RestoreBehavior behavior) {
+        if (!restore)
+            restore.emplace(windows, launcher, bridge, scheduler, clock, screens, platform);
+        restore->restore(state, behavior);
+        EXPECT_TRUE(spinUntil([&] { return restore->pendingDelayedWork() == 0; }, restoreDeadline))
+            << "the restore's delayed work never finished";
+    }
+
     QString logPath() const { return QDir(home).filePath(QStringLiteral("firefox.log")); }
 
     std::optional<ProcessId> firefoxPid() {
@@ -262,6 +296,9 @@ TEST_F(FirefoxRestore, CapturedWindowsReopenAfterFirefoxQuit) {
     EXPECT_TRUE(spinUntil([&] { return restore->pendingDelayedWork() == 0; }, restoreDeadline))
         << "the restore's delayed work never finished";
     EXPECT_FALSE(browsersOfThisHome().empty()) << "the restored Firefox is not found by its home";
+    // Started with the first page, Firefox shows no blank or home window besides the saved ones.
+    spinUntil([] { return false; }, 2s);
+    EXPECT_EQ(firefoxWindowCount(), 2u) << describe();
     // Firefox's own record agrees: both pages, in windows of their own.
     EXPECT_TRUE(spinUntil(
         [&] {
@@ -270,6 +307,28 @@ TEST_F(FirefoxRestore, CapturedWindowsReopenAfterFirefoxQuit) {
         },
         sessionWriteDeadline))
         << "the session file lists " << text(sessionURLs.value_or(QStringList()));
+}
+
+TEST_F(FirefoxRestore, RestoringOntoARunningFirefoxOpensOnlyWhatNoWindowShows) {
+    const QStringList pages = {profile.pageURL(0), profile.pageURL(1)};
+    ASSERT_TRUE(startFirefox({pages[0]}));
+    ASSERT_TRUE(spinUntil([&] { return showsPages({0}); }, firefoxStartDeadline))
+        << "Firefox did not show the first page" << describe();
+    ASSERT_TRUE(sessionShows({pages[0]}));
+
+    WorkspaceState state;
+    state.name = QStringLiteral("Reading");
+    state.launches = {
+        LaunchTarget{QUuid::createUuid(), firefoxID, QStringLiteral("Firefox"), pages, std::nullopt}};
+    restoreAndFinish(state, RestoreBehavior::launchOnly);
+    EXPECT_TRUE(sessionShows(pages)) << describe();
+    EXPECT_EQ(firefoxWindowCount(), 2u) << "the page already shown was opened again" << describe();
+
+    // The desktop shows the workspace already: a second restore opens nothing.
+    restoreAndFinish(state, RestoreBehavior::launchOnly);
+    spinUntil([] { return false; }, 2s);
+    EXPECT_EQ(firefoxWindowCount(), 2u) << describe();
+    EXPECT_TRUE(sessionShows(pages)) << describe();
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/BrowserURLReader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,19 +106,44 @@ TEST(BrowserScriptParserTest, RecognisesBothPromptScripts) {
               (BrowserScript{BrowserScript::Kind::nameByAppName, QStringLiteral("Google Chrome"), {}}));
 }
 
+using namespace std::chrono_literals;
+
+/** A window server on which the browser's first window shows up at a chosen virtual time. */
+class StartingBrowserWindows : public FakeWindowServer {
+public:
+    explicit StartingBrowserWindows(const VirtualTime& time) : FakeWindowServer(&time), m_time(time) {}
+    QString browser = QStringLiteral("firefox-esr");
+    std::optional<Duration> showsWindowAfter;
+
+    std::vector<RunningApplication> runningApplications() override {
+        std::vector<RunningApplication> running = FakeWindowServer::runningApplications();
+        if (showsWindowAfter && m_time.elapsed() >= *showsWindowAfter)
+            running.push_back({42, browser, browser, true});
+        return running;
+    }
+
+private:
+    const VirtualTime& m_time;
+};
+
 class BridgeFixture : public testing::Test {
 protected:
     BridgeFixture()
         : sessions(home.path(), home.filePath(QStringLiteral(".config"))),
-          bridge(launcher, sessions, profile) {}
+          bridge(launcher, sessions, profile, windows, time, time) {}
 
     void writeFirefoxSession(const QByteArray& json) {
         const QString root = home.filePath(QStringLiteral(".mozilla/firefox"));
         ASSERT_TRUE(writeFile(root + "/profiles.ini", "[Profile0]\nPath=p.default\nDefault=1\n"));
         ASSERT_TRUE(writeFile(root + "/p.default/sessionstore-backups/recovery.jsonlz4", mozLz4(json)));
     }
+    std::optional<QString> restoreFirefox(const QStringList& urls) {
+        return bridge.run(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), urls));
+    }
 
     QTemporaryDir home;
+    VirtualTime time;
+    StartingBrowserWindows windows{time};
     FakeAppLauncher launcher;
     PlatformProfile profile = PlatformProfile::linuxDesktop();
     BrowserSessionReader sessions;
@@ -141,6 +169,8 @@ TEST_F(BridgeFixture, ReadingWithoutSessionOrWindowsAnswersNothing) {
 
 TEST_F(BridgeFixture, RestoreOpensEveryURLInAWindowOfItsOwn) {
     launcher.installed = {QStringLiteral("google-chrome")};
+    windows.browser = QStringLiteral("google-chrome");
+    windows.showsWindowAfter = Duration(0);
     const QStringList urls = {"https://a.example/", "https://b.example/x?y=1&z=%22"};
     EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("google-chrome"), urls)),
               QStringLiteral("ok"));
@@ -166,71 +196,161 @@ TEST_F(BridgeFixture, RestoreRefusesOptionLikeURLsAndUnknownBrowsers) {
     EXPECT_TRUE(launcher.actions().isEmpty());
 }
 
-TEST_F(BridgeFixture, RestoreOfAMissingBrowserFails) {
-    EXPECT_EQ(bridge.run(BrowserRestoreScript::script(QStringLiteral("firefox"), {"https://a/"})),
-              std::nullopt);
+TEST_F(BridgeFixture, RestoreFailsWhenAnyURLCouldNotBeHandedOver) {
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    launcher.refusingURLs = {QStringLiteral("firefox-esr")};
+    windows.showsWindowAfter = Duration(0);
+    EXPECT_EQ(restoreFirefox({"https://a.example/"}), std::nullopt);
+    windows.showsWindowAfter.reset();
+    EXPECT_EQ(restoreFirefox({"https://a.example/"}), std::nullopt);
 }
 
-/** A window server on which the browser's first window shows up at a chosen virtual time. */
-class StartingBrowserWindows : public FakeWindowServer {
-public:
-    explicit StartingBrowserWindows(const VirtualTime& time) : FakeWindowServer(&time), m_time(time) {}
-    std::optional<Duration> showsWindowAfter;
-
-    std::vector<RunningApplication> runningApplications() override {
-        std::vector<RunningApplication> running = FakeWindowServer::runningApplications();
-        if (showsWindowAfter && m_time.elapsed() >= *showsWindowAfter)
-            running.push_back({42, QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), true});
-        return running;
-    }
-
-private:
-    const VirtualTime& m_time;
+struct OpenPagesCase {
+    const char* name;
+    QStringList saved;
+    std::optional<QStringList> open; ///< the running browser's session; nullopt: no session file
+    QStringList opened;              ///< handed to the browser, in order
 };
+
+void PrintTo(const OpenPagesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+/** A Firefox session with one window per page, each showing that page. */
+QByteArray sessionShowing(const QStringList& pages) {
+    QJsonArray windowList;
+    for (const QString& page : pages) {
+        const QJsonObject entry{{"url", page}};
+        const QJsonObject tab{{"entries", QJsonArray{entry}}, {"index", 1}};
+        windowList.append(QJsonObject{{"selected", 1}, {"tabs", QJsonArray{tab}}});
+    }
+    return QJsonDocument(QJsonObject{{"windows", windowList}}).toJson(QJsonDocument::Compact);
+}
+
+class BridgeReopening : public BridgeFixture, public testing::WithParamInterface<OpenPagesCase> {};
+
+TEST_P(BridgeReopening, OpensOnlyThePagesNoWindowShows) {
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    windows.showsWindowAfter = Duration(0);
+    if (GetParam().open)
+        writeFirefoxSession(sessionShowing(*GetParam().open));
+    EXPECT_EQ(restoreFirefox(GetParam().saved), QStringLiteral("ok"));
+    const QStringList expected = GetParam().opened.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{QStringLiteral("openEachURL firefox-esr --new-window | ") +
+                                                   GetParam().opened.join(QLatin1Char(' '))};
+    EXPECT_EQ(launcher.actions(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, BridgeReopening,
+    testing::Values(
+        OpenPagesCase{
+            "nothingOpen", {"https://a/", "https://b/"}, QStringList{}, {"https://a/", "https://b/"}},
+        OpenPagesCase{
+            "noSessionFile", {"https://a/", "https://b/"}, std::nullopt, {"https://a/", "https://b/"}},
+        OpenPagesCase{
+            "allShownAlready", {"https://a/", "https://b/"}, QStringList{"https://b/", "https://a/"}, {}},
+        OpenPagesCase{"someShown",
+                      {"https://a/", "https://b/", "https://c/"},
+                      QStringList{"https://b/", "https://x/"},
+                      {"https://a/", "https://c/"}},
+        OpenPagesCase{"eachOpenPageCountsOnce",
+                      {"https://a/", "https://a/", "https://b/"},
+                      QStringList{"https://a/"},
+                      {"https://a/", "https://b/"}},
+        OpenPagesCase{"spellingOfTheSameURL",
+                      {"https://a.example/x y?q=it's"},
+                      QStringList{"https://a.example/x%20y?q=it's"},
+                      {}}),
+    CaseName());
+
+TEST_F(BridgeFixture, ABrowserThatIsNotRunningIgnoresItsLastSession) {
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    writeFirefoxSession(firefoxSession({"https://a/", "https://b/"}));
+    windows.showsWindowAfter = 2s;
+    EXPECT_EQ(restoreFirefox({"https://a/", "https://b/"}), QStringLiteral("ok"));
+    EXPECT_EQ(launcher.actions(), (QStringList{"startWithURL firefox-esr --new-window | https://a/",
+                                               "openEachURL firefox-esr --new-window | https://b/"}));
+}
 
 struct StartCase {
     const char* name;
+    bool installed;
     std::optional<Duration> showsWindowAfter;
-    Duration handedOverAt; ///< virtual time at which the URLs go to the launcher
+    std::optional<Duration> exitsAfter; ///< when the started program ends
+    bool exitsCleanly;
+    Duration answeredAt; ///< virtual time at which the bridge answers
+    bool succeeds;
+    QStringList actions;
 };
 
-class BridgeWaitingForStart : public testing::TestWithParam<StartCase> {
-protected:
-    BridgeWaitingForStart()
-        : sessions(home.path(), home.filePath(QStringLiteral(".config"))),
-          bridge(launcher, sessions, profile, windows, time, time) {
-        launcher.installed = {QStringLiteral("firefox-esr")};
-    }
-
-    QTemporaryDir home;
-    VirtualTime time;
-    StartingBrowserWindows windows{time};
-    FakeAppLauncher launcher;
-    PlatformProfile profile = PlatformProfile::linuxDesktop();
-    BrowserSessionReader sessions;
-    BrowserScriptBridge bridge;
-};
-
-TEST_P(BridgeWaitingForStart, HandsTheURLsOverOnceTheBrowserShowsAWindow) {
-    windows.showsWindowAfter = GetParam().showsWindowAfter;
-    const QString script = BrowserRestoreScript::script(QStringLiteral("firefox-esr"),
-                                                        {"https://a.example/", "https://b.example/"});
-    EXPECT_EQ(bridge.run(script), QStringLiteral("ok"));
-    EXPECT_EQ(launcher.actions(),
-              QStringList{QStringLiteral("openEachURL firefox-esr --new-window | https://a.example/ "
-                                         "https://b.example/")});
-    EXPECT_GE(time.elapsed(), GetParam().handedOverAt);
-    EXPECT_LT(time.elapsed(), GetParam().handedOverAt + BrowserScriptBridge::browserStartPollingInterval);
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-using namespace std::chrono_literals;
+class BridgeStartingBrowser : public BridgeFixture, public testing::WithParamInterface<StartCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Browsers, BridgeWaitingForStart,
-                         testing::Values(StartCase{"alreadyRunning", Duration(0), Duration(0)},
-                                         StartCase{"startingSlowly", Duration(7s), Duration(7s)},
-                                         StartCase{"neverStarting", std::nullopt,
-                                                   BrowserScriptBridge::browserStartTimeout}),
-                         CaseName());
+TEST_P(BridgeStartingBrowser, StartsWithTheFirstPageAndAnswersSoon) {
+    const StartCase& c = GetParam();
+    if (c.installed)
+        launcher.installed = {QStringLiteral("firefox-esr")};
+    windows.showsWindowAfter = c.showsWindowAfter;
+    launcher.startedProgramState = [&] {
+        if (!c.exitsAfter || time.elapsed() < *c.exitsAfter)
+            return LaunchedProgram::State::running;
+        return c.exitsCleanly ? LaunchedProgram::State::exitedCleanly : LaunchedProgram::State::failed;
+    };
+    const std::optional<QString> answer = restoreFirefox({"https://a.example/", "https://b.example/"});
+    EXPECT_EQ(answer.has_value(), c.succeeds);
+    EXPECT_EQ(launcher.actions(), c.actions);
+    EXPECT_GE(time.elapsed(), c.answeredAt);
+    EXPECT_LT(time.elapsed(), c.answeredAt + BrowserScriptBridge::browserStartPollingInterval);
+}
+
+const QString startA = QStringLiteral("startWithURL firefox-esr --new-window | https://a.example/");
+const QString openB = QStringLiteral("openEachURL firefox-esr --new-window | https://b.example/");
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, BridgeStartingBrowser,
+    testing::Values(
+        StartCase{"alreadyRunning",
+                  true,
+                  Duration(0),
+                  std::nullopt,
+                  false,
+                  Duration(0),
+                  true,
+                  {"openEachURL firefox-esr --new-window | https://a.example/ https://b.example/"}},
+        StartCase{
+            "startingSlowly", true, Duration(7s), std::nullopt, false, Duration(7s), true, {startA, openB}},
+        StartCase{"notInstalled", false, std::nullopt, std::nullopt, false, Duration(0), false, {}},
+        StartCase{
+            "exitsWithoutAWindow", true, std::nullopt, Duration(2s), false, Duration(2s), false, {startA}},
+        StartCase{"launcherScriptExitsAtOnce",
+                  true,
+                  std::nullopt,
+                  Duration(1s),
+                  true,
+                  Duration(1s),
+                  true,
+                  {startA, openB}},
+        StartCase{"neverShowsAWindow",
+                  true,
+                  std::nullopt,
+                  std::nullopt,
+                  false,
+                  BrowserScriptBridge::browserStartTimeout,
+                  true,
+                  {startA, openB}}),
+    CaseName());
+
+TEST_F(BridgeFixture, OnePageStartsTheBrowserWithoutWaiting) {
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    EXPECT_EQ(restoreFirefox({"https://a.example/"}), QStringLiteral("ok"));
+    EXPECT_EQ(launcher.actions(), QStringList{startA});
+    EXPECT_EQ(time.elapsed(), Duration(0));
+}
 
 TEST_F(BridgeFixture, PromptScriptsAnswerTheNameOfInstalledBrowsers) {
     const QString byID = QStringLiteral("tell application id \"firefox-esr\" to get name");

@@ -5,60 +5,70 @@
 namespace pellory::test {
 namespace {
 
-struct InsertCase {
+const QString url = QStringLiteral("https://a.example/it's a page?q=x&y=\"z\"#top");
+const DesktopExec::EntryFields fields{QStringLiteral("web-browser"), QStringLiteral("Web Browser"),
+                                      QStringLiteral("/usr/share/applications/browser.desktop")};
+
+struct CommandCase {
     const char* name;
     const char* exec;
-    std::optional<QStringList> expected;
+    std::optional<QStringList> expected; ///< "URL" stands for the URL
 };
 
-void PrintTo(const InsertCase& c, std::ostream* os) {
+void PrintTo(const CommandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DesktopExecInsert : public testing::TestWithParam<InsertCase> {};
+class DesktopExecCommand : public testing::TestWithParam<CommandCase> {};
 
-TEST_P(DesktopExecInsert, PutsTheOptionsWhereTheProgramReadsThem) {
+TEST_P(DesktopExecCommand, CarriesTheURLAsOneArgumentWithTheOptionsBeforeIt) {
     const std::optional<QStringList> arguments = DesktopExec::split(QString::fromUtf8(GetParam().exec));
     ASSERT_TRUE(arguments);
-    EXPECT_EQ(DesktopExec::insertBeforeURL(*arguments, {"--new-window"}), GetParam().expected);
+    std::optional<QStringList> expected = GetParam().expected;
+    if (expected)
+        expected->replaceInStrings(QStringLiteral("URL"), url);
+    EXPECT_EQ(DesktopExec::commandForURL(*arguments, url, {"--new-window"}, fields), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Entries, DesktopExecInsert,
-    testing::Values(InsertCase{"firefoxEsr", "/usr/lib/firefox-esr/firefox-esr %u",
-                               QStringList{"/usr/lib/firefox-esr/firefox-esr", "--new-window", "%u"}},
-                    InsertCase{"chromiumWithURLList", "/usr/bin/chromium %U",
-                               QStringList{"/usr/bin/chromium", "--new-window", "%U"}},
-                    InsertCase{"wrapperWithEnvironment", "env MOZ_ENABLE_WAYLAND=0 /snap/bin/firefox %u",
-                               QStringList{"env", "MOZ_ENABLE_WAYLAND=0", "/snap/bin/firefox", "--new-window",
-                                           "%u"}},
-                    InsertCase{"flatpakFileForwarding",
-                               "/usr/bin/flatpak run --branch=stable --command=firefox --file-forwarding "
-                               "org.mozilla.firefox @@u %u @@",
-                               QStringList{"/usr/bin/flatpak", "run", "--branch=stable", "--command=firefox",
-                                           "--file-forwarding", "org.mozilla.firefox", "--new-window", "@@u",
-                                           "%u", "@@"}},
-                    InsertCase{"optionsAfterFieldCodeStayAfter", "browser %u --private",
-                               QStringList{"browser", "--new-window", "%u", "--private"}},
-                    InsertCase{"fileFieldCode", "viewer %f", QStringList{"viewer", "--new-window", "%f"}},
-                    InsertCase{"quotedProgramPath", "\"/opt/My Browser/browser\" %u",
-                               QStringList{"/opt/My Browser/browser", "--new-window", "%u"}},
-                    InsertCase{"noFieldCode", "browser --new-tab", std::nullopt},
-                    InsertCase{"fieldCodeInsideAnArgument", "browser --url=%u", std::nullopt},
-                    InsertCase{"iconFieldCodeOnly", "browser %i", std::nullopt}),
+    Entries, DesktopExecCommand,
+    testing::Values(
+        CommandCase{"firefoxEsr", "/usr/lib/firefox-esr/firefox-esr %u",
+                    QStringList{"/usr/lib/firefox-esr/firefox-esr", "--new-window", "URL"}},
+        CommandCase{"chromiumWithURLList", "/usr/bin/chromium %U",
+                    QStringList{"/usr/bin/chromium", "--new-window", "URL"}},
+        CommandCase{"wrapperWithEnvironment", "env MOZ_ENABLE_WAYLAND=0 /snap/bin/firefox %u",
+                    QStringList{"env", "MOZ_ENABLE_WAYLAND=0", "/snap/bin/firefox", "--new-window", "URL"}},
+        CommandCase{"flatpakFileForwarding",
+                    "/usr/bin/flatpak run --branch=stable --command=firefox --file-forwarding "
+                    "org.mozilla.firefox @@u %u @@",
+                    QStringList{"/usr/bin/flatpak", "run", "--branch=stable", "--command=firefox",
+                                "--file-forwarding", "org.mozilla.firefox", "--new-window", "@@u", "URL",
+                                "@@"}},
+        CommandCase{"optionsAfterFieldCodeStayAfter", "browser %u --private",
+                    QStringList{"browser", "--new-window", "URL", "--private"}},
+        CommandCase{"quotedFieldCode", "browser \"%u\"", QStringList{"browser", "--new-window", "URL"}},
+        CommandCase{"fieldCodeInsideAnArgument", "browser --url=%u",
+                    QStringList{"browser", "--new-window", "--url=URL"}},
+        CommandCase{"secondURLCodeGetsNothing", "browser %u %U",
+                    QStringList{"browser", "--new-window", "URL"}},
+        CommandCase{"otherFieldCodes", "browser %i --class=%c --entry %k %% %d %u",
+                    QStringList{"browser", "--icon", "web-browser", "--class=Web Browser", "--entry",
+                                "/usr/share/applications/browser.desktop", "%", "--new-window", "URL"}},
+        CommandCase{"quotedProgramPath", "\"/opt/My Browser/browser\" %u",
+                    QStringList{"/opt/My Browser/browser", "--new-window", "URL"}},
+        CommandCase{"noFieldCode", "browser --new-tab", std::nullopt},
+        CommandCase{"unknownFieldCode", "browser %x %u", std::nullopt},
+        CommandCase{"danglingPercent", "browser %u 100%", std::nullopt},
+        CommandCase{"fieldCodeAsProgram", "%u", std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(DesktopExec, JoinIsUndoneBySplit) {
-    const QStringList arguments = {"/opt/My Browser/browser",
-                                   "it's",
-                                   "\"quoted\"",
-                                   "back\\slash",
-                                   "$HOME;`id`",
-                                   "%u",
-                                   "%%",
-                                   "",
-                                   "--new-window"};
-    EXPECT_EQ(DesktopExec::split(DesktopExec::join(arguments)), arguments);
+TEST(DesktopExec, FileCodesGetTheLocalPathOfAFileURL) {
+    const QStringList arguments = {"viewer", "%f"};
+    EXPECT_EQ(DesktopExec::commandForURL(arguments, "file:///tmp/it's%20here.html", {}, fields),
+              (QStringList{"viewer", "/tmp/it's here.html"}));
+    EXPECT_EQ(DesktopExec::commandForURL(arguments, "https://a.example/", {}, fields),
+              (QStringList{"viewer", "https://a.example/"}));
 }
 
 TEST(DesktopExec, BrokenQuotingIsNotSplit) {

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"https://a.example/", "https://b.example/"},
                     true,
                     true,
-                    {"openApplication com.google.Chrome activate"},
+                    {},
                     {},
                     true},
         BrowserCase{"browserScriptFailsFallsBackToOpenURLs",
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"https://a.example/", "https://b.example/"},
                     true,
                     false,
-                    {"openApplication com.google.Chrome activate"},
+                    {},
                     {"openURLs com.google.Chrome https://a.example/ https://b.example/"},
                     true},
         BrowserCase{"browserNotInstalledOpensNothing",
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"not a url", "https://a.example/", "--new-instance"},
                     true,
                     true,
-                    {"openApplication com.google.Chrome activate"},
+                    {},
                     {},
                     true},
         BrowserCase{"appWithURLInstalled",
@@ -399,6 +399,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false}),
     CaseName());
+
+TEST_F(RestoreFixture, ARunningBrowserComesForwardAndOneNotRunningIsLeftToTheScript) {
+    // Started bare, a browser would show a blank window besides the saved pages;
+    // the script starts it with a page instead.
+    launcher.installed = {QStringLiteral("com.google.Chrome"), QStringLiteral("com.brave.Browser")};
+    addApp(5, QStringLiteral("com.brave.Browser"));
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/"}),
+                      target(QStringLiteral("com.brave.Browser"), {"https://b.example/"})};
+    service->restore(state, RestoreBehavior::full);
+    EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication com.brave.Browser activate")});
+    time.advance(350ms);
+    EXPECT_EQ(scripts.scripts.size(), 2);
+}
 
 TEST_F(RestoreFixture, ClosedAppsAreAskedToQuitInEveryInstanceAfterLaunching) {
     addApp(5, QStringLiteral("a.A"));
