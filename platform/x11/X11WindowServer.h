@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace pellory {
 
@@ -41,13 +42,19 @@ public:
     void raiseWindow(WindowId window) override;
     void activateApplication(ProcessId pid) override;
     void warpPointer(QPointF point) override;
-    void hideOtherApplications() override;
+    void hideOtherApplications(const QStringList& kept) override;
+    void showApplicationWindows(const QStringList& bundleIdentifiers) override;
     void terminateApplication(ProcessId pid) override;
 
 private:
     bool connectLocked();
     bool supportsLocked(std::uint32_t atom);
     std::vector<RunningApplication> applicationsLocked(std::optional<ProcessId> only);
+    /** The applications owning `infos` (read with at least the application fields). */
+    std::vector<RunningApplication> applicationsOfLocked(const std::vector<X11WindowInfo>& infos,
+                                                         std::optional<ProcessId> only);
+    /** Every existing managed window, read with `fields`, and its app's identifier (empty if unknown). */
+    std::vector<std::pair<X11WindowInfo, QString>> windowsWithAppsLocked(unsigned fields);
     std::vector<std::uint32_t> stackingFrontFirstLocked();
     /** Every managed window, in mapping order as far as the manager tells it. */
     std::optional<std::vector<std::uint32_t>> managedWindowsLocked();
