@@ -21,8 +21,9 @@ struct X11WindowInfo;
  * WindowServer over an EWMH window manager, on a private xcb connection that
  * is reopened when the display was lost. Applications are the processes that
  * own managed windows; their identifiers are desktop-entry IDs. Frames are
- * outer frames in root pixels relative to the primary monitor's top-left.
- * Every call is serialised by one mutex, so any thread may call.
+ * outer frames in root pixels relative to the top-left corner of the primary
+ * monitor, else of the leftmost one (see MonitorOrder.h). Every call is serialised by one mutex, so any
+ * thread may call.
  */
 class X11WindowServer : public WindowServer {
 public:
