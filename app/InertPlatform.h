@@ -42,7 +42,8 @@ struct InertPlatform {
         void raiseWindow(WindowId) override {}
         void activateApplication(ProcessId) override {}
         void warpPointer(QPointF) override {}
-        void hideOtherApplications() override {}
+        void hideOtherApplications(const QStringList&) override {}
+        void showApplicationWindows(const QStringList&) override {}
         void terminateApplication(ProcessId) override {}
     };
     struct Launcher : AppLauncher {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -62,8 +63,16 @@ public:
     virtual void activateApplication(ProcessId pid) = 0;
     /** Moves the mouse pointer to a point in window coordinates. */
     virtual void warpPointer(QPointF point) = 0;
-    /** Minimises every other application's windows (never this process's own). */
-    virtual void hideOtherApplications() = 0;
+    /**
+     * Minimises the windows of every application whose identifier is not in
+     * `kept`; never this process's own windows, docks or the desktop.
+     */
+    virtual void hideOtherApplications(const QStringList& kept) = 0;
+    /**
+     * Brings every window of every running instance of these applications into
+     * view: un-minimised and on the current virtual desktop. Nothing is focused.
+     */
+    virtual void showApplicationWindows(const QStringList& bundleIdentifiers) = 0;
     /** Asks the application politely to quit; it may refuse. */
     virtual void terminateApplication(ProcessId pid) = 0;
 };

@@ -11,7 +11,7 @@ packages=(
   libxcb-keysyms1-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-util-dev
   libglib2.0-dev liblz4-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils xterm x11-apps
+  xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils xterm x11-apps
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
   firefox-esr

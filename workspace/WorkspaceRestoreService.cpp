@@ -32,8 +32,14 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
 
+    if (launchesApps)
+        m_windows.hideOtherApplications(workspaceApps(state));
+    // Placing or activating a window the user cannot see restores nothing: every
+    // window of an app the workspace shows comes back into view, on this desktop,
+    // whether its app was launched through a desktop entry or not.
+    if (const QStringList shown = appsWithWindows(state); !shown.isEmpty())
+        m_windows.showApplicationWindows(shown);
     if (launchesApps) {
-        m_windows.hideOtherApplications();
         restoreLaunchTargets(state.launches);
         closeApps(state.closedBundleIdentifiers);
     }
@@ -47,6 +53,24 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         runCounted(appLaunchSettlingDelay,
                    [restorer, windows = std::move(remapped)] { restorer.restoreWindowFrames(windows); });
     }
+}
+
+QStringList WorkspaceRestoreService::appsWithWindows(const WorkspaceState& state) {
+    QStringList apps;
+    for (const WindowSnapshot& window : state.windows) {
+        if (!apps.contains(window.bundleIdentifier))
+            apps.push_back(window.bundleIdentifier);
+    }
+    return apps;
+}
+
+QStringList WorkspaceRestoreService::workspaceApps(const WorkspaceState& state) {
+    QStringList apps = appsWithWindows(state);
+    for (const LaunchTarget& target : state.launches) {
+        if (!apps.contains(target.bundleIdentifier))
+            apps.push_back(target.bundleIdentifier);
+    }
+    return apps;
 }
 
 void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarget>& targets) {

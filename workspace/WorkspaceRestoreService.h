@@ -21,9 +21,10 @@
 namespace pellory {
 
 /**
- * Brings a saved workspace back: hides the other apps, launches the saved apps
- * with their URLs, quits the closed ones, and places the windows later on a
- * background worker. Keeps no state between calls.
+ * Brings a saved workspace back: hides the other apps, brings the saved apps'
+ * windows into view, launches the saved apps with their URLs, quits the closed
+ * ones, and places the windows later on a background worker. Keeps no state
+ * between calls.
  */
 class WorkspaceRestoreService {
 public:
@@ -57,6 +58,10 @@ public:
     static bool isOpenableURL(const QString& text);
 
 private:
+    /** The identifiers of the saved windows' apps, in first-seen order. */
+    static QStringList appsWithWindows(const WorkspaceState& state);
+    /** The apps the workspace shows or launches: never hidden by its restore. */
+    static QStringList workspaceApps(const WorkspaceState& state);
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
     bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
     void closeApps(const QStringList& bundleIdentifiers);

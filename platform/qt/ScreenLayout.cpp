@@ -1,5 +1,7 @@
 #include "platform/qt/ScreenLayout.h"
 
+#include "platform/MonitorOrder.h"
+
 #include <algorithm>
 #include <map>
 
@@ -34,17 +36,16 @@ quint32 stableHash(const QString& text) {
 
 std::vector<ScreenInfo> describe(std::vector<RawScreen> screens) {
     std::stable_sort(screens.begin(), screens.end(), [](const RawScreen& a, const RawScreen& b) {
-        if (a.isPrimary != b.isPrimary)
-            return a.isPrimary;
-        if (a.nativeGeometry.x() != b.nativeGeometry.x())
-            return a.nativeGeometry.x() < b.nativeGeometry.x();
-        if (a.nativeGeometry.y() != b.nativeGeometry.y())
-            return a.nativeGeometry.y() < b.nativeGeometry.y();
+        if (monitorPrecedes(a.nativeGeometry, a.isPrimary, b.nativeGeometry, b.isPrimary))
+            return true;
+        if (monitorPrecedes(b.nativeGeometry, b.isPrimary, a.nativeGeometry, a.isPrimary))
+            return false;
         return a.outputName < b.outputName;
     });
     if (screens.empty())
         return {};
-    // Without a primary flag the first screen in order stands in, so that exactly one frame starts at 0,0.
+    // Without a primary flag the first screen in order stands in, so that exactly one frame starts at 0,0;
+    // the window server measures window frames from the same monitor.
     const QRect primary = screens.front().nativeGeometry;
 
     // Two monitors of the same model often carry no serial number and would share an identity;

@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -33,8 +34,15 @@ struct KeySymbolsDeleter {
 
 struct Grab {
     quint32 id = 0;
+    int digit = 0;
     std::vector<xcb_keycode_t> keycodes;
 };
+
+// XKB event kinds (the second byte of every XKB event) after which keycodes or
+// modifier bits may differ: a new keymap (setxkbmap, a keyboard plugged in) or
+// a changed one (xmodmap).
+constexpr quint8 xkbNewKeyboardNotify = 0;
+constexpr quint8 xkbMapNotify = 1;
 
 } // namespace
 
@@ -50,13 +58,27 @@ public:
     std::function<void(quint32)> handler;
     bool filterInstalled = false;
     std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
+    quint8 xkbEventType = 0; ///< the XKEYBOARD extension's event code; 0 without it
+    QObject context;         ///< deferred keymap refreshes die with the service
+    bool refreshQueued = false;
 
     void findModifiers();
     std::vector<xcb_keycode_t> keycodesOf(xcb_keysym_t keysym) const;
+    std::vector<xcb_keycode_t> digitKeycodes(int digit) const;
     std::vector<quint16> modifierVariants() const;
+    /** Grabs every variant of the keycodes; false if any grab was refused. */
+    bool grab(const std::vector<xcb_keycode_t>& keycodes);
     void ungrab(const std::vector<xcb_keycode_t>& keycodes);
+    void ungrab(const std::vector<xcb_keycode_t>& keycodes, const std::vector<quint16>& variants);
+    bool isKeymapChange(const xcb_generic_event_t* event) const;
+    void queueRefresh();
+    void refreshGrabs();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 };
+
+std::vector<xcb_keycode_t> X11HotkeyService::Private::digitKeycodes(int digit) const {
+    return keycodesOf(keysymDigit0 + xcb_keysym_t(digit));
+}
 
 std::vector<xcb_keycode_t> X11HotkeyService::Private::keycodesOf(xcb_keysym_t keysym) const {
     std::vector<xcb_keycode_t> result;
@@ -71,6 +93,8 @@ void X11HotkeyService::Private::findModifiers() {
     // usual answers.
     XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
+    superMask = XCB_MOD_MASK_4;
+    numLockMask = 0;
     if (!mapping)
         return;
     const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -107,18 +131,98 @@ std::vector<quint16> X11HotkeyService::Private::modifierVariants() const {
     return variants;
 }
 
-void X11HotkeyService::Private::ungrab(const std::vector<xcb_keycode_t>& keycodes) {
+bool X11HotkeyService::Private::grab(const std::vector<xcb_keycode_t>& keycodes) {
+    // All grabs go out before the first check, so the whole set costs one round trip.
+    std::vector<xcb_void_cookie_t> cookies;
     for (const xcb_keycode_t keycode : keycodes) {
         for (const quint16 modifiers : modifierVariants())
+            cookies.push_back(xcb_grab_key_checked(connection, 0, root, modifiers, keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    bool granted = true;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+        if (error) {
+            // BadAccess: another client holds this combination.
+            qCDebug(lcHotkeys) << "Grab of keycode failed with X error" << error->error_code;
+            granted = false;
+        }
+    }
+    return granted;
+}
+
+void X11HotkeyService::Private::ungrab(const std::vector<xcb_keycode_t>& keycodes) {
+    ungrab(keycodes, modifierVariants());
+}
+
+void X11HotkeyService::Private::ungrab(const std::vector<xcb_keycode_t>& keycodes,
+                                       const std::vector<quint16>& variants) {
+    // Releasing only touches our own grabs, so another client keeps its.
+    for (const xcb_keycode_t keycode : keycodes) {
+        for (const quint16 modifiers : variants)
             xcb_ungrab_key(connection, keycode, root, modifiers);
     }
     xcb_flush(connection);
+}
+
+bool X11HotkeyService::Private::isKeymapChange(const xcb_generic_event_t* event) const {
+    const quint8 type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        return reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER;
+    // Clients that use XKB (Qt does, on this connection) get no core MappingNotify for a new keymap.
+    if (xkbEventType != 0 && type == xkbEventType) {
+        const quint8 xkbType = event->pad0; // the XKB event kind rides the byte after the code
+        return xkbType == xkbNewKeyboardNotify || xkbType == xkbMapNotify;
+    }
+    return false;
+}
+
+void X11HotkeyService::Private::queueRefresh() {
+    // One keymap change arrives as a burst of events; the grabs follow once it is over.
+    if (refreshQueued)
+        return;
+    refreshQueued = true;
+    QTimer::singleShot(0, &context, [this] {
+        refreshQueued = false;
+        refreshGrabs();
+    });
+}
+
+void X11HotkeyService::Private::refreshGrabs() {
+    if (!connection)
+        return;
+    const std::vector<quint16> oldVariants = modifierVariants();
+    std::map<HotkeyHandle, std::vector<xcb_keycode_t>> oldKeycodes;
+    for (const auto& [handle, entry] : grabs)
+        oldKeycodes[handle] = entry.keycodes;
+
+    // The key symbol table caches the old keymap; a fresh one reads the new one.
+    symbols.reset(xcb_key_symbols_alloc(connection));
+    findModifiers();
+    bool changed = modifierVariants() != oldVariants;
+    for (auto& [handle, entry] : grabs) {
+        entry.keycodes = digitKeycodes(entry.digit);
+        changed = changed || entry.keycodes != oldKeycodes[handle];
+    }
+    if (!changed)
+        return;
+    for (const auto& [handle, keycodes] : oldKeycodes)
+        ungrab(keycodes, oldVariants);
+    for (const auto& [handle, entry] : grabs) {
+        if (entry.keycodes.empty() || !grab(entry.keycodes))
+            qCWarning(lcHotkeys) << "Control+Super+" << entry.digit
+                                 << "could not be grabbed again after the keyboard mapping changed";
+    }
 }
 
 bool X11HotkeyService::Private::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (isKeymapChange(event)) {
+        queueRefresh();
+        return false; // Qt follows the keymap as well
+    }
     const quint8 type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
@@ -169,10 +273,21 @@ X11HotkeyService::X11HotkeyService() : d(std::make_unique<Private>()) {
     d->root = screens.data->root;
     d->symbols.reset(xcb_key_symbols_alloc(d->connection));
     d->findModifiers();
+    static const char xkbName[] = "XKEYBOARD";
+    XcbReply<xcb_query_extension_reply_t> xkb(xcb_query_extension_reply(
+        d->connection, xcb_query_extension(d->connection, sizeof xkbName - 1, xkbName), nullptr));
+    if (xkb && xkb->present)
+        d->xkbEventType = xkb->first_event;
+    // Installed for the service's whole life: keymap changes must be followed
+    // even while no handler is installed, or the grabs would go stale.
+    qGuiApp->installNativeEventFilter(d.get());
+    d->filterInstalled = true;
 }
 
 X11HotkeyService::~X11HotkeyService() {
     removeHandler();
+    if (d->filterInstalled && qGuiApp)
+        qGuiApp->removeNativeEventFilter(d.get());
     if (!d->connection)
         return;
     for (const auto& [handle, grab] : d->grabs)
@@ -183,50 +298,26 @@ bool X11HotkeyService::installHandler(std::function<void(quint32)> handler) {
     if (!d->connection)
         return false;
     d->handler = std::move(handler);
-    if (!d->filterInstalled) {
-        qGuiApp->installNativeEventFilter(d.get());
-        d->filterInstalled = true;
-    }
     return true;
 }
 
 void X11HotkeyService::removeHandler() {
     d->handler = nullptr;
-    if (d->filterInstalled && qGuiApp)
-        qGuiApp->removeNativeEventFilter(d.get());
-    d->filterInstalled = false;
 }
 
 std::optional<HotkeyHandle> X11HotkeyService::registerHotkey(int digit, quint32 id) {
     if (!d->connection || digit < 0 || digit > 9 || !d->symbols)
         return std::nullopt;
-    const std::vector<xcb_keycode_t> keycodes = d->keycodesOf(keysymDigit0 + xcb_keysym_t(digit));
+    const std::vector<xcb_keycode_t> keycodes = d->digitKeycodes(digit);
     if (keycodes.empty())
         return std::nullopt;
-
-    // All grabs go out before the first check, so the whole set costs one round trip.
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const xcb_keycode_t keycode : keycodes) {
-        for (const quint16 modifiers : d->modifierVariants())
-            cookies.push_back(xcb_grab_key_checked(d->connection, 0, d->root, modifiers, keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    }
-    bool failed = false;
-    for (const xcb_void_cookie_t cookie : cookies) {
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(d->connection, cookie));
-        if (error) {
-            // BadAccess: another client holds this combination.
-            qCDebug(lcHotkeys) << "Grab of digit" << digit << "failed with X error" << error->error_code;
-            failed = true;
-        }
-    }
-    if (failed) {
-        // Releasing only touches our own grabs, so the other client keeps its.
+    if (!d->grab(keycodes)) {
+        qCDebug(lcHotkeys) << "Grab of digit" << digit << "refused";
         d->ungrab(keycodes);
         return std::nullopt;
     }
     const HotkeyHandle handle = d->nextHandle++;
-    d->grabs[handle] = Grab{id, keycodes};
+    d->grabs[handle] = Grab{id, digit, keycodes};
     return handle;
 }
 

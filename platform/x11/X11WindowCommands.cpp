@@ -100,6 +100,20 @@ void X11WindowCommands::iconify(xcb_window_t window) {
     m_connection.flush();
 }
 
+void X11WindowCommands::unminimise(xcb_window_t window) {
+    // Not a map request: ICCCM lets the client itself de-iconify by mapping, and
+    // window managers answer a map request from anyone else by activating the
+    // window, which would hand the focus to each window in turn.
+    const X11Atoms& a = m_connection.atoms();
+    sendToRoot(window, a._NET_WM_STATE, {kStateRemove, a._NET_WM_STATE_HIDDEN, 0, kSourcePager, 0});
+    m_connection.flush();
+}
+
+void X11WindowCommands::moveToDesktop(xcb_window_t window, uint32_t desktop) {
+    sendToRoot(window, m_connection.atoms()._NET_WM_DESKTOP, {desktop, kSourcePager, 0, 0, 0});
+    m_connection.flush();
+}
+
 void X11WindowCommands::close(xcb_window_t window, bool ewmh) {
     const X11Atoms& a = m_connection.atoms();
     if (ewmh) {

@@ -34,6 +34,10 @@ public:
     void activate(xcb_window_t window);
     /** ICCCM WM_CHANGE_STATE to IconicState: minimise. */
     void iconify(xcb_window_t window);
+    /** Leaves the minimised state (_NET_WM_STATE_HIDDEN) without focusing the window. */
+    void unminimise(xcb_window_t window);
+    /** _NET_WM_DESKTOP: moves the window onto virtual desktop `desktop`. */
+    void moveToDesktop(xcb_window_t window, uint32_t desktop);
     /** Polite close: _NET_CLOSE_WINDOW, else WM_DELETE_WINDOW straight to the client. */
     void close(xcb_window_t window, bool ewmh);
     /** Moves the pointer to a root position. */

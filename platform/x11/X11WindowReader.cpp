@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowReader.h"
 
+#include "platform/MonitorOrder.h"
+
 #include <algorithm>
 #include <unistd.h>
 #include <utility>
@@ -128,19 +130,18 @@ X11RootState X11WindowReader::takeRoot(const X11RootRequest& request) {
             xcb_randr_get_monitors_reply(c, request.monitors, &error));
         std::free(error);
         if (monitors) {
-            // The primary monitor, else the first one, as the platform's screen list orders them.
-            std::optional<QPoint> first;
+            // The first monitor of the screen list: the server's own order would
+            // measure windows from another monitor than the displays when none
+            // is marked primary.
+            std::optional<std::pair<QRect, bool>> first;
             for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
-                const QPoint origin(it.data->x, it.data->y);
-                if (it.data->primary) {
-                    first = origin;
-                    break;
-                }
-                if (!first)
-                    first = origin;
+                const QRect geometry(it.data->x, it.data->y, it.data->width, it.data->height);
+                const bool primary = it.data->primary != 0;
+                if (!first || monitorPrecedes(geometry, primary, first->first, first->second))
+                    first = {geometry, primary};
             }
-            state.primaryOrigin = first.value_or(QPoint());
+            state.primaryOrigin = first ? first->first.topLeft() : QPoint();
         }
     }
     return state;

@@ -17,7 +17,7 @@ struct X11RootState {
     std::optional<std::vector<xcb_window_t>> clientListStacking; ///< managed windows, bottom to top
     std::optional<uint32_t> currentDesktop;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
-    QPoint primaryOrigin; ///< root position of the primary monitor's top-left corner
+    QPoint primaryOrigin; ///< root position of the reference monitor's top-left corner (see MonitorOrder.h)
 };
 
 /** Root requests sent but not yet answered (see X11WindowReader::requestRoot). */

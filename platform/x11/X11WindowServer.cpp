@@ -19,6 +19,8 @@ namespace {
 
 using R = X11WindowReader;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+// What naming a window's application needs (see applicationsOfLocked).
+constexpr unsigned kApplicationFields = R::Pid | R::Class | R::Type | R::State | R::Identity;
 
 // The window's type: the first one listed that this backend knows (clients may
 // list types of their own first, in order of preference); normal when none.
@@ -166,12 +168,15 @@ std::vector<WindowListEntry> X11WindowServer::onScreenWindows() {
 }
 
 std::vector<RunningApplication> X11WindowServer::applicationsLocked(std::optional<ProcessId> only) {
-    const X11Atoms& a = m_connection->atoms();
     const auto clients = managedWindowsLocked();
     if (!clients)
         return {};
-    const auto infos = m_reader->readWindows(*clients, R::Pid | R::Class | R::Type | R::State | R::Identity);
+    return applicationsOfLocked(m_reader->readWindows(*clients, kApplicationFields), only);
+}
 
+std::vector<RunningApplication> X11WindowServer::applicationsOfLocked(const std::vector<X11WindowInfo>& infos,
+                                                                      std::optional<ProcessId> only) {
+    const X11Atoms& a = m_connection->atoms();
     // Grouped by owner in the order the owners' first windows were managed.
     std::vector<ProcessId> order;
     QHash<ProcessId, std::vector<const X11WindowInfo*>> windowsByPid;
@@ -389,23 +394,62 @@ void X11WindowServer::warpPointer(QPointF point) {
     X11WindowCommands(*m_connection).warpPointer(point.toPoint() + primaryOriginLocked());
 }
 
-void X11WindowServer::hideOtherApplications() {
+std::vector<std::pair<X11WindowInfo, QString>> X11WindowServer::windowsWithAppsLocked(unsigned fields) {
+    const auto clients = managedWindowsLocked();
+    if (!clients)
+        return {};
+    const auto infos = m_reader->readWindows(*clients, fields | kApplicationFields);
+    // The identifier comes from the same resolution as runningApplications(), so
+    // that a window counts as the app a capture saved it under.
+    QHash<ProcessId, QString> appOf;
+    for (const RunningApplication& app : applicationsOfLocked(infos, std::nullopt))
+        appOf.insert(app.pid, app.bundleIdentifier.value_or(QString()));
+    std::vector<std::pair<X11WindowInfo, QString>> windows;
+    for (const X11WindowInfo& w : infos) {
+        if (w.exists)
+            windows.emplace_back(w, w.pid ? appOf.value(ProcessId(*w.pid)) : QString());
+    }
+    return windows;
+}
+
+void X11WindowServer::hideOtherApplications(const QStringList& kept) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return;
     const X11Atoms& a = m_connection->atoms();
-    const auto clients = managedWindowsLocked();
-    if (!clients)
-        return;
     const auto own = uint32_t(::getpid());
     X11WindowCommands commands(*m_connection);
-    for (const X11WindowInfo& w : m_reader->readWindows(*clients, R::Pid | R::Type | R::State)) {
-        if (!w.exists || (w.pid && *w.pid == own) || w.hasState(a._NET_WM_STATE_HIDDEN))
+    for (const auto& [w, app] : windowsWithAppsLocked(0)) {
+        if ((w.pid && *w.pid == own) || w.hasState(a._NET_WM_STATE_HIDDEN))
+            continue;
+        // A window whose owner is unknown belongs to no app of the workspace.
+        if (w.pid && !app.isEmpty() && kept.contains(app))
             continue;
         const xcb_atom_t type = primaryType(w, a);
         if (type == a._NET_WM_WINDOW_TYPE_DOCK || type == a._NET_WM_WINDOW_TYPE_DESKTOP)
             continue;
         commands.iconify(w.id);
+    }
+}
+
+void X11WindowServer::showApplicationWindows(const QStringList& bundleIdentifiers) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked() || bundleIdentifiers.isEmpty())
+        return;
+    const X11Atoms& a = m_connection->atoms();
+    const std::optional<uint32_t> current = m_reader->readRoot(R::CurrentDesktop).currentDesktop;
+    X11WindowCommands commands(*m_connection);
+    for (const auto& [w, app] : windowsWithAppsLocked(R::Desktop)) {
+        if (app.isEmpty() || !bundleIdentifiers.contains(app) || isAuxiliaryType(w, a))
+            continue;
+        // The manager keeps a window's frame when it changes desktops: placing it
+        // afterwards works as for any other window.
+        const bool elsewhere = current && w.desktop && *w.desktop != kAllDesktops && *w.desktop != *current &&
+                               !w.hasState(a._NET_WM_STATE_STICKY);
+        if (elsewhere)
+            commands.moveToDesktop(w.id, *current);
+        if (w.hasState(a._NET_WM_STATE_HIDDEN))
+            commands.unminimise(w.id);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace pellory {
 
@@ -20,8 +21,9 @@ struct X11WindowInfo;
  * WindowServer over an EWMH window manager, on a private xcb connection that
  * is reopened when the display was lost. Applications are the processes that
  * own managed windows; their identifiers are desktop-entry IDs. Frames are
- * outer frames in root pixels relative to the primary monitor's top-left.
- * Every call is serialised by one mutex, so any thread may call.
+ * outer frames in root pixels relative to the top-left corner of the primary
+ * monitor, else of the leftmost one (see MonitorOrder.h). Every call is serialised by one mutex, so any
+ * thread may call.
  */
 class X11WindowServer : public WindowServer {
 public:
@@ -41,13 +43,19 @@ public:
     void raiseWindow(WindowId window) override;
     void activateApplication(ProcessId pid) override;
     void warpPointer(QPointF point) override;
-    void hideOtherApplications() override;
+    void hideOtherApplications(const QStringList& kept) override;
+    void showApplicationWindows(const QStringList& bundleIdentifiers) override;
     void terminateApplication(ProcessId pid) override;
 
 private:
     bool connectLocked();
     bool supportsLocked(std::uint32_t atom);
     std::vector<RunningApplication> applicationsLocked(std::optional<ProcessId> only);
+    /** The applications owning `infos` (read with at least the application fields). */
+    std::vector<RunningApplication> applicationsOfLocked(const std::vector<X11WindowInfo>& infos,
+                                                         std::optional<ProcessId> only);
+    /** Every existing managed window, read with `fields`, and its app's identifier (empty if unknown). */
+    std::vector<std::pair<X11WindowInfo, QString>> windowsWithAppsLocked(unsigned fields);
     std::vector<std::uint32_t> stackingFrontFirstLocked();
     /** Every managed window, in mapping order as far as the manager tells it. */
     std::optional<std::vector<std::uint32_t>> managedWindowsLocked();

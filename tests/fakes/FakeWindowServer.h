@@ -107,7 +107,12 @@ public:
     void warpPointer(QPointF point) override {
         record(QStringLiteral("warpPointer %1,%2").arg(point.x()).arg(point.y()));
     }
-    void hideOtherApplications() override { record(QStringLiteral("hideOtherApplications")); }
+    void hideOtherApplications(const QStringList& kept) override {
+        record(QStringLiteral("hideOtherApplications %1").arg(kept.join(QLatin1Char(','))));
+    }
+    void showApplicationWindows(const QStringList& bundleIdentifiers) override {
+        record(QStringLiteral("showApplicationWindows %1").arg(bundleIdentifiers.join(QLatin1Char(','))));
+    }
     void terminateApplication(ProcessId pid) override {
         record(QStringLiteral("terminateApplication %1").arg(pid));
     }

@@ -105,6 +105,29 @@ TEST_F(CaptureRestoreTest, RestoreLandsOnTheRemappedFramesAfterTheMonitorsMoved)
     EXPECT_EQ(probe.outerFrame(right.windows().front()), rightFrame.translated(-1920, 0));
 }
 
+TEST_F(CaptureRestoreTest, WithoutAPrimaryMonitorRestoringTheCapturedLayoutMovesNothing) {
+    // None is marked primary, and the server lists the right monitor first.
+    ASSERT_TRUE(sh("xrandr --setmonitor R 1920/527x1080/296+1920+0 screen "
+                   "--setmonitor L 1920/527x1080/296+0+0 none"));
+    Client& left = start("pelloryalpha,PelloryAlpha", "Alpha %n", {"500x300+100+100"});
+    Client& right = start("pellorybeta,PelloryBeta", "Beta %n", {"400x250+2100+200"});
+    const std::vector<unsigned> windows{left.windows().front(), right.windows().front()};
+    const std::vector<QRect> frames{*probe.outerFrame(windows[0]), *probe.outerFrame(windows[1])};
+    ASSERT_EQ(pellory({"capture", "Desk"}).status, 0);
+    ASSERT_EQ(savedStates().at(0).displaySignature.displays.size(), 2u);
+
+    const CommandResult unchanged = pellory({"restore", "Desk", "--behavior", "layout"});
+    ASSERT_EQ(unchanged.status, 0) << unchanged.err.toStdString();
+    EXPECT_EQ(probe.outerFrame(windows[0]), frames[0]);
+    EXPECT_EQ(probe.outerFrame(windows[1]), frames[1]);
+
+    disturb(windows);
+    const CommandResult moved = pellory({"restore", "Desk", "--behavior", "layout"});
+    ASSERT_EQ(moved.status, 0) << moved.err.toStdString();
+    EXPECT_EQ(probe.outerFrame(windows[0]), frames[0]);
+    EXPECT_EQ(probe.outerFrame(windows[1]), frames[1]);
+}
+
 TEST_F(CaptureRestoreTest, FailuresExitNonZeroWithTheReasonOnStderr) {
     const CommandResult emptyCapture = pellory({"capture", "Nothing"});
     EXPECT_EQ(emptyCapture.status, 1);

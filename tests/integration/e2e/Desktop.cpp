@@ -68,11 +68,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // --- Client -----------------------------------------------------------------------
 
-Client::Client(const QString& wmClass, const QString& title, const QStringList& geometries) {
+Client::Client(const QString& wmClass, const QString& title, const QStringList& geometries,
+               const QStringList& extra) {
     QStringList arguments{"--class", wmClass,     "--title",
                           title,     "--windows", QString::number(geometries.size())};
     for (const QString& geometry : geometries)
         arguments << "--geometry" << geometry;
+    arguments << extra;
     m_process.start(clientPath(), arguments);
     QElapsedTimer timer;
     timer.start();
@@ -218,6 +220,24 @@ bool Probe::waitForManaged(const std::vector<unsigned>& windows) {
         }
         return true;
     });
+}
+
+bool Probe::isMinimised(unsigned window) {
+    const std::vector<uint32_t> states = d->cardinals(window, d->atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), d->atom("_NET_WM_STATE_HIDDEN")) != states.end();
+}
+
+bool Probe::isViewable(unsigned window) {
+    auto attributes =
+        own(xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::optional<unsigned> Probe::desktop(unsigned window) {
+    const std::vector<uint32_t> value =
+        window == 0 ? d->cardinals(d->root, d->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL)
+                    : d->cardinals(window, d->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    return value.empty() ? std::nullopt : std::optional<unsigned>(value.front());
 }
 
 std::vector<unsigned> relativeStacking(Probe& probe, const std::vector<unsigned>& windows) {

@@ -33,8 +33,9 @@ bool waitUntil(const std::function<bool()>& condition,
 /** One pellory-test-client process; ready once all its windows are mapped. Killed by the destructor. */
 class Client {
 public:
-    /** `wmClass` is "instance,Class"; `geometries` one "WxH+X+Y" per window. */
-    Client(const QString& wmClass, const QString& title, const QStringList& geometries);
+    /** `wmClass` is "instance,Class"; `geometries` one "WxH+X+Y" per window; `extra` more options. */
+    Client(const QString& wmClass, const QString& title, const QStringList& geometries,
+           const QStringList& extra = {});
     ~Client();
     const std::vector<unsigned>& windows() const { return m_windows; }
     void kill();
@@ -77,6 +78,12 @@ public:
     std::vector<unsigned> windowsOfClass(const QString& wmClass);
     /** Waits until the manager lists every window with its frame extents. */
     bool waitForManaged(const std::vector<unsigned>& windows);
+    /** Marked minimised (_NET_WM_STATE_HIDDEN) by the manager. */
+    bool isMinimised(unsigned window);
+    /** Mapped with every ancestor: on the screen unless covered. */
+    bool isViewable(unsigned window);
+    /** _NET_WM_DESKTOP of a window, or of the root's _NET_CURRENT_DESKTOP when `window` is 0. */
+    std::optional<unsigned> desktop(unsigned window = 0);
 
 private:
     struct Private;

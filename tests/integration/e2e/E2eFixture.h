@@ -17,8 +17,9 @@ protected:
     }
 
     /** Starts a test client and waits until the manager has framed all its windows. */
-    Client& start(const QString& wmClass, const QString& title, const QStringList& geometries) {
-        clients.push_back(std::make_unique<Client>(wmClass, title, geometries));
+    Client& start(const QString& wmClass, const QString& title, const QStringList& geometries,
+                  const QStringList& extra = {}) {
+        clients.push_back(std::make_unique<Client>(wmClass, title, geometries, extra));
         Client& client = *clients.back();
         EXPECT_EQ(client.windows().size(), static_cast<std::size_t>(geometries.size()));
         EXPECT_TRUE(probe.waitForManaged(client.windows()));

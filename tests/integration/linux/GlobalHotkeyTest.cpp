@@ -115,6 +115,23 @@ TEST_F(GlobalHotkeys, WorkWithNumLockAndCapsLockOn) {
     EXPECT_EQ(triggers, (std::vector<int>{2, 5, 6}));
 }
 
+TEST_F(GlobalHotkeys, FollowKeyboardMappingChanges) {
+    manager->registerHotkeys();
+    // Super moves to another modifier bit (an xmodmap change).
+    ASSERT_EQ(runCommand(QStringLiteral("xmodmap"),
+                         {QStringLiteral("-e"), QStringLiteral("remove mod4 = Super_L Super_R"),
+                          QStringLiteral("-e"), QStringLiteral("add mod3 = Super_L Super_R")})
+                  .exitCode,
+              0);
+    spinFor(300ms);
+    pressDigits({3});
+    // A whole new keymap, as a layout switch or a plugged-in keyboard brings, puts it back on Mod4.
+    ASSERT_EQ(runCommand(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).exitCode, 0);
+    spinFor(300ms);
+    pressDigits({3, 5});
+    EXPECT_EQ(triggers, (std::vector<int>{3, 3, 5}));
+}
+
 TEST_F(GlobalHotkeys, HeldShortcutTriggersOnce) {
     manager->registerHotkeys();
     ASSERT_EQ(

@@ -8,28 +8,58 @@ namespace pellory::test {
 
 using ApplicationControl = DesktopFixture;
 
-TEST_F(ApplicationControl, HidingOthersSparesOwnWindowsAndDocks) {
-    auto& a = start({"--windows", "2", "--geometry", "300x200+100+100"});
-    auto& b = start({"--geometry", "300x200+600+100"});
-    auto& dock = start({"--type", "dock", "--geometry", "800x30+0+1050"});
+// The test client's classes name the desktop entries run-on-desktop.sh writes:
+// PelloryAlpha is pellory-test-alpha, PelloryBeta pellory-test-beta,
+// PelloryGamma pellorygamma. A declared application ID without an entry names
+// an app that is not installed.
+TEST_F(ApplicationControl, HidingOthersSparesTheKeptAppsOwnWindowsAndDocks) {
+    auto& other = start({"--class", "x,PelloryBeta", "--windows", "2", "--geometry", "300x200+100+100"});
+    auto& kept = start({"--class", "x,PelloryAlpha", "--windows", "2", "--geometry", "300x200+600+100"});
+    auto& keptUninstalled = start({"--class", "x,Unlisted", "--gtk-application-id", "org.example.Absent",
+                                   "--geometry", "300x200+900+400"});
+    auto& dock = start({"--class", "x,PelloryBeta", "--type", "dock", "--geometry", "800x30+0+1050"});
+    // Managed last, so its minimising is the last request the manager handles.
+    auto& lastOther = start({"--class", "x,PelloryGamma", "--geometry", "300x200+1500+100"});
     const unsigned own = probe.createOwnWindow(QRect(1200, 100, 300, 200));
     ASSERT_NE(own, 0u);
 
-    server.hideOtherApplications();
-    for (unsigned w : {a.windows()[0], a.windows()[1], b.windows()[0]})
+    server.hideOtherApplications(
+        {QStringLiteral("pellory-test-alpha"), QStringLiteral("org.example.Absent")});
+    for (unsigned w : {other.windows()[0], other.windows()[1], lastOther.windows()[0]})
         EXPECT_TRUE(waitUntil([&] { return probe.hasState(w, "_NET_WM_STATE_HIDDEN"); })) << w;
-    EXPECT_FALSE(probe.hasState(own, "_NET_WM_STATE_HIDDEN"));
-    EXPECT_FALSE(probe.hasState(dock.windows()[0], "_NET_WM_STATE_HIDDEN"));
-
-    // The restore's next step: bring the chosen app back; only it shows.
-    server.activateApplication(b.pid());
-    ASSERT_TRUE(waitUntil([&] { return !probe.hasState(b.windows()[0], "_NET_WM_STATE_HIDDEN"); }));
-    std::vector<WindowId> visible;
-    for (const auto& e : server.onScreenWindows()) {
-        if (e.ownerPid == a.pid() || e.ownerPid == b.pid())
-            visible.push_back(e.id);
+    for (unsigned w :
+         {kept.windows()[0], kept.windows()[1], keptUninstalled.windows()[0], own, dock.windows()[0]}) {
+        EXPECT_FALSE(probe.hasState(w, "_NET_WM_STATE_HIDDEN")) << w;
+        EXPECT_TRUE(probe.isViewable(w)) << w;
     }
-    EXPECT_EQ(visible, std::vector<WindowId>{b.windows()[0]});
+}
+
+TEST_F(ApplicationControl, ShowingBringsEveryWindowOfTheAppOntoThisDesktopUnfocused) {
+    // Three processes of one app: two minimised windows, one on another desktop,
+    // one minimised on another desktop. Another app stays minimised.
+    auto& minimised =
+        start({"--class", "x,PelloryAlpha", "--windows", "2", "--iconic", "--geometry", "300x200+100+100"});
+    auto& elsewhere = start({"--class", "x,PelloryAlpha", "--desktop", "1", "--geometry", "300x200+600+100"});
+    auto& both =
+        start({"--class", "x,PelloryAlpha", "--iconic", "--desktop", "2", "--geometry", "300x200+900+100"});
+    auto& other = start({"--class", "x,PelloryBeta", "--iconic", "--geometry", "300x200+1500+100"});
+    auto& focused = start({"--class", "x,PelloryGamma", "--geometry", "300x200+1500+500"});
+    ASSERT_TRUE(run("wmctrl -i -a " + std::to_string(focused.windows()[0])));
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == focused.windows()[0]; }));
+    const std::vector<unsigned> shown{minimised.windows()[0], minimised.windows()[1], elsewhere.windows()[0],
+                                      both.windows()[0]};
+    for (unsigned w : shown)
+        ASSERT_FALSE(probe.isViewable(w)) << w;
+
+    server.showApplicationWindows({QStringLiteral("pellory-test-alpha")});
+    for (unsigned w : shown) {
+        EXPECT_TRUE(waitUntil([&] { return probe.isViewable(w); })) << w;
+        EXPECT_FALSE(probe.hasState(w, "_NET_WM_STATE_HIDDEN")) << w;
+        EXPECT_EQ(probe.cardinal(w, "_NET_WM_DESKTOP"), probe.rootCardinal("_NET_CURRENT_DESKTOP")) << w;
+    }
+    EXPECT_EQ(probe.outerFrame(elsewhere.windows()[0])->topLeft(), QPoint(600, 100));
+    EXPECT_TRUE(probe.hasState(other.windows()[0], "_NET_WM_STATE_HIDDEN"));
+    EXPECT_EQ(probe.activeWindow(), focused.windows()[0]);
 }
 
 struct QuitCase {
@@ -104,7 +134,7 @@ TEST_F(ApplicationControl, VanishingWindowsNeverStallOrCrash) {
                 server.raiseWindow(e.id);
             }
             server.runningApplications();
-            server.hideOtherApplications();
+            server.hideOtherApplications({});
             ++rounds;
         }
     });

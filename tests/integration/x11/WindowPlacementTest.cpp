@@ -60,10 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(WindowPlacement, CoordinatesAreRelativeToThePrimaryMonitor) {
-    // Two monitors side by side with the primary one on the right.
-    ASSERT_TRUE(
-        run("xrandr --setmonitor R 1920/527x1080/296+1920+0 screen "
-            "--setmonitor L 1920/527x1080/296+0+0 none >/dev/null 2>&1 && xrandr --output screen --primary"));
+    // Two monitors side by side with the primary one on the right ("*" marks it in the server's list).
+    ASSERT_TRUE(run("xrandr --setmonitor '*R' 1920/527x1080/296+1920+0 screen "
+                    "--setmonitor L 1920/527x1080/296+0+0 none >/dev/null 2>&1"));
     auto& right = start({"--geometry", "300x200+2100+100"});
     auto& left = start({"--geometry", "300x200+200+100"});
     const unsigned r = right.windows()[0], l = left.windows()[0];
@@ -88,6 +87,22 @@ TEST_F(WindowPlacement, CoordinatesAreRelativeToThePrimaryMonitor) {
     EXPECT_TRUE(waitUntil([&] { return probe.pointer() == QPoint(1930, 20); }));
     server.warpPointer(QPointF(-1900, 30));
     EXPECT_TRUE(waitUntil([&] { return probe.pointer() == QPoint(20, 30); }));
+}
+
+TEST_F(WindowPlacement, WithoutAPrimaryCoordinatesAreRelativeToTheLeftmostMonitor) {
+    // The server lists the right monitor first; the screen list starts with the left one.
+    ASSERT_TRUE(run("xrandr --setmonitor R 1920/527x1080/296+1920+0 screen "
+                    "--setmonitor L 1920/527x1080/296+0+0 none >/dev/null 2>&1"));
+    auto& right = start({"--geometry", "300x200+2100+100"});
+    const unsigned r = right.windows()[0];
+    const QRect frame = *probe.outerFrame(r);
+    EXPECT_EQ(server.windowFrame(r), QRectF(frame));
+
+    server.setWindowPosition(r, QPointF(2020, 50));
+    EXPECT_TRUE(
+        waitUntil([&] { return probe.outerFrame(r) && probe.outerFrame(r)->topLeft() == QPoint(2020, 50); }));
+    server.warpPointer(QPointF(10, 20));
+    EXPECT_TRUE(waitUntil([&] { return probe.pointer() == QPoint(10, 20); }));
 }
 
 TEST_F(WindowPlacement, PointerLandsWhereAsked) {

@@ -93,6 +93,11 @@ bool XProbe::hasState(unsigned window, const std::string& state) {
     return std::find(states.begin(), states.end(), atom(state)) != states.end();
 }
 
+bool XProbe::isViewable(unsigned window) {
+    auto reply = own(xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 QPoint XProbe::pointer() {
     auto reply = own(xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr));
     return reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);

@@ -36,6 +36,8 @@ public:
     /** _NET_FRAME_EXTENTS as margins (zero when unset). */
     QMargins frameExtents(unsigned window);
     bool hasState(unsigned window, const std::string& state);
+    /** Mapped and every ancestor mapped: on screen unless covered. */
+    bool isViewable(unsigned window);
     QPoint pointer();
     /** A managed window owned by this process (_NET_WM_PID is ours); waits until it is mapped. */
     unsigned createOwnWindow(QRect geometry);

@@ -100,7 +100,13 @@ TEST_P(BehaviorTest, RunsTheStepsOfItsBehavior) {
     EXPECT_EQ(threw, c.throws);
     EXPECT_EQ(windows.callTexts(QStringLiteral("isTrusted")),
               c.asksTrust ? QStringList{QStringLiteral("isTrusted prompt")} : QStringList{});
-    EXPECT_EQ(windows.callTexts(QStringLiteral("hideOtherApplications")).size(), c.launches ? 1 : 0);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("hideOtherApplications")),
+              c.launches ? QStringList{QStringLiteral("hideOtherApplications org.example.Editor")}
+                         : QStringList{});
+    // Every restore that gets past the check brings the saved app's windows into view.
+    EXPECT_EQ(windows.callTexts(QStringLiteral("showApplicationWindows")),
+              c.throws ? QStringList{}
+                       : QStringList{QStringLiteral("showApplicationWindows org.example.Editor")});
     EXPECT_EQ(launcher.actions(),
               c.launches ? QStringList{QStringLiteral("openApplication org.example.Editor activate")}
                          : QStringList{});
@@ -424,7 +430,25 @@ TEST_F(RestoreFixture, ClosedAppsAreAskedToQuitInEveryInstanceAfterLaunching) {
     EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication a.A activate")});
     EXPECT_EQ(windows.callTexts(QStringLiteral("terminateApplication")),
               (QStringList{"terminateApplication 5", "terminateApplication 6"}));
-    EXPECT_EQ(windows.callTexts().first(), QStringLiteral("hideOtherApplications"));
+    EXPECT_EQ(windows.callTexts().first(), QStringLiteral("hideOtherApplications a.A"));
+}
+
+TEST_F(RestoreFixture, TheWorkspacesAppsStayAndEveryAppWithASavedWindowIsShown) {
+    // a.A is launched and shows two windows; b.B shows one but has no desktop
+    // entry; c.C is only launched.
+    launcher.installed = {QStringLiteral("a.A"), QStringLiteral("c.C")};
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.launches = {target(QStringLiteral("a.A")), target(QStringLiteral("c.C"))};
+    state.windows = {saved(QStringLiteral("b.B"), 0, QRectF(0, 0, 400, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(100, 0, 400, 300)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(200, 0, 400, 300))};
+    service->restore(state, RestoreBehavior::full);
+    EXPECT_EQ(windows.callTexts().mid(0, 3),
+              (QStringList{"isTrusted prompt", "hideOtherApplications b.B,a.A,c.C",
+                           "showApplicationWindows b.B,a.A"}));
+    EXPECT_EQ(launcher.actions(),
+              (QStringList{"openApplication a.A activate", "openApplication c.C activate"}));
 }
 
 } // namespace
