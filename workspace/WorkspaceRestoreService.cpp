@@ -7,6 +7,7 @@
 #include "workspace/WindowFrameRestorer.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace pellory {
 
@@ -31,10 +32,13 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
 
+    QSet<QString> coldStarted;
     if (launchesApps) {
         m_windows.hideOtherApplications();
+        const std::vector<RunningApplication> running = m_windows.runningApplications();
+        coldStarted = appsToStart(state.launches, running);
         restoreLaunchTargets(state.launches);
-        closeApps(state.closedBundleIdentifiers);
+        closeApps(state.closedBundleIdentifiers, running);
     }
 
     if (placesWindows) {
@@ -43,8 +47,9 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        runCounted(appLaunchSettlingDelay,
-                   [restorer, windows = std::move(remapped)] { restorer.restoreWindowFrames(windows); });
+        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted] {
+            restorer.restoreWindowFrames(windows, coldStarted);
+        });
     }
 }
 
@@ -114,10 +119,21 @@ void WorkspaceRestoreService::runCounted(Duration delay, std::function<void()> t
     });
 }
 
-void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers) {
-    if (bundleIdentifiers.isEmpty())
-        return;
-    const std::vector<RunningApplication> running = m_windows.runningApplications();
+QSet<QString> WorkspaceRestoreService::appsToStart(const std::vector<LaunchTarget>& targets,
+                                                   const std::vector<RunningApplication>& running) {
+    QSet<QString> starting;
+    for (const LaunchTarget& target : targets) {
+        const bool runs = std::any_of(running.begin(), running.end(), [&](const RunningApplication& app) {
+            return app.bundleIdentifier == target.bundleIdentifier;
+        });
+        if (!runs && m_launcher.isInstalled(target.bundleIdentifier))
+            starting.insert(target.bundleIdentifier);
+    }
+    return starting;
+}
+
+void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers,
+                                        const std::vector<RunningApplication>& running) {
     for (const QString& bundleIdentifier : bundleIdentifiers) {
         for (const RunningApplication& app : running) {
             if (app.bundleIdentifier == bundleIdentifier)

@@ -12,6 +12,7 @@
 #include "platform/WindowServer.h"
 #include "workspace/WorkspaceRestoreError.h"
 
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -59,7 +60,10 @@ public:
 private:
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
     bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
-    void closeApps(const QStringList& bundleIdentifiers);
+    /** The installed launch targets that `running` does not show: this restore starts them cold. */
+    QSet<QString> appsToStart(const std::vector<LaunchTarget>& targets,
+                              const std::vector<RunningApplication>& running);
+    void closeApps(const QStringList& bundleIdentifiers, const std::vector<RunningApplication>& running);
     /** Schedules `task` in the background, counted in pendingDelayedWork() until it has run. */
     void runCounted(Duration delay, std::function<void()> task);
 
