@@ -395,6 +395,30 @@ TEST_F(RestoreFixture, DelayedWorkOutlivesTheService) {
               QStringList{QStringLiteral("setWindowPosition 50 100,50")});
 }
 
+TEST_F(RestoreFixture, PlacementStartsOnTimeWhileBrowserWaitsBlock) {
+    // Every background task on a worker of its own, as the real scheduler gives them.
+    time.setSleepsOverlap(true);
+    // Two browsers that never answer: each script blocks its worker for a minute.
+    scripts.answer = [&](const QString&) {
+        time.sleepFor(60s);
+        return std::optional<QString>();
+    };
+    launcher.installed = {QStringLiteral("com.google.Chrome"), QStringLiteral("org.chromium.Chromium")};
+    state.launches = {
+        target(QStringLiteral("com.google.Chrome"), {QStringLiteral("https://a.example/")}),
+        target(QStringLiteral("org.chromium.Chromium"), {QStringLiteral("https://b.example/")})};
+    addApp(5, QStringLiteral("a.A"), {50});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600))};
+
+    service->restore(state, RestoreBehavior::full);
+    time.runUntilIdle();
+
+    EXPECT_EQ(scripts.scripts.size(), 2);
+    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].at, 1200ms);
+}
+
 TEST_F(RestoreFixture, FramesAreRemappedOntoTheDisplaysConnectedNow) {
     // Saved on two side-by-side displays; only the left one is connected now.
     WorkspaceState twoDisplays = state;
