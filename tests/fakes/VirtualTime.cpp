@@ -20,15 +20,13 @@ QDateTime VirtualTime::now() const {
 TaskHandle VirtualTime::runOnMain(Duration delay, std::function<void()> task) {
     std::lock_guard lock(m_mutex);
     TaskHandle handle(std::make_shared<std::atomic<bool>>(false));
-    m_pending.push_back(
-        {m_elapsed + std::max(delay, Duration{0}), m_nextSequence++, std::move(task), handle, false});
+    m_pending.push_back({m_elapsed + std::max(delay, Duration{0}), m_nextSequence++, std::move(task), handle, false});
     return handle;
 }
 
 void VirtualTime::runInBackground(Duration delay, std::function<void()> task) {
     std::lock_guard lock(m_mutex);
-    m_pending.push_back(
-        {m_elapsed + std::max(delay, Duration{0}), m_nextSequence++, std::move(task), {}, true});
+    m_pending.push_back({m_elapsed + std::max(delay, Duration{0}), m_nextSequence++, std::move(task), {}, true});
 }
 
 void VirtualTime::sleepFor(Duration duration) {
@@ -58,10 +56,9 @@ bool VirtualTime::runNextDueBy(Duration limit) {
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_pending, [](const Pending& p) { return p.handle.isCancelled(); });
-        auto next =
-            std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-            });
+        auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
+            return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+        });
         if (next == m_pending.end() || next->due > limit)
             return false;
         m_elapsed = std::max(m_elapsed, next->due);
@@ -94,8 +91,8 @@ void VirtualTime::runUntilIdle() {
 
 std::size_t VirtualTime::pendingCount() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<std::size_t>(std::count_if(m_pending.begin(), m_pending.end(),
-                                                  [](const Pending& p) { return !p.handle.isCancelled(); }));
+    return static_cast<std::size_t>(
+        std::count_if(m_pending.begin(), m_pending.end(), [](const Pending& p) { return !p.handle.isCancelled(); }));
 }
 
 Duration VirtualTime::elapsed() const {
