@@ -5,6 +5,8 @@
 #include "platform/Scheduler.h"
 #include "platform/WindowServer.h"
 
+#include <QSet>
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -18,26 +20,44 @@ namespace pellory {
  */
 class WindowFrameRestorer {
 public:
+    /** A live window and the process that owns it. */
+    struct LiveWindow {
+        WindowId id = 0;
+        ProcessId pid = 0;
+        bool operator==(const LiveWindow&) const = default;
+    };
+
     WindowFrameRestorer(WindowServer& windows, Scheduler& scheduler, const Clock& clock,
                         Duration pollingTimeout, Duration pollingInterval, Duration raiseInterval);
 
     /**
-     * Per app (first running instance), the app of the backmost saved window
-     * first and that of the frontmost last: waits for its windows, pairs the saved
-     * windows by `order` with the live ones front first, sets position then size,
-     * raises them from the back; finally activates the app of the frontmost saved
-     * window and puts the pointer at the centre of its first window.
+     * Every running process with an app's identifier counts as that app. First
+     * waits, for all apps at once and at most the polling timeout: an app in
+     * `coldStarted` (launched by this restore) until it shows as many windows as
+     * were saved for it, any other running app until it shows one; an app that
+     * is neither running nor cold-started is skipped. Then per app, the app of the
+     * backmost saved window first and that of the frontmost last: pairs the saved
+     * windows by `order` with the app's live windows front first, sets position
+     * then size, raises them from the back. Finally activates the process owning
+     * the frontmost saved window's live window and puts the pointer at its centre.
      */
-    void restoreWindowFrames(const std::vector<WindowSnapshot>& windows) const;
+    void restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
+                             const QSet<QString>& coldStarted = {}) const;
 
     /**
-     * The app's windows once it shows any, polling until `timeout` has passed or
-     * the app has terminated, then one last read (which may be empty or nullopt).
+     * The windows of all `processes` of one app, front first across processes
+     * (empty when none can be read). Windows not on screen (minimised, on another
+     * desktop) follow the on-screen ones, in their process's order.
      */
-    std::optional<std::vector<WindowId>> waitForWindows(ProcessId pid, Duration timeout) const;
+    std::vector<LiveWindow> liveWindows(const std::vector<ProcessId>& processes) const;
 
 private:
-    std::optional<RunningApplication> firstRunningInstance(const QString& bundleIdentifier) const;
+    struct AppGroup;
+    void waitForWindows(std::vector<AppGroup>& groups) const;
+    void look(AppGroup& group, const std::vector<RunningApplication>& running) const;
+    void place(const AppGroup& group) const;
+    void focusFrontmost(const std::vector<WindowSnapshot>& windows,
+                        const std::vector<AppGroup>& groups) const;
 
     WindowServer* m_windows;
     Scheduler* m_scheduler;

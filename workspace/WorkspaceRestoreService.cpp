@@ -7,6 +7,7 @@
 #include "workspace/WindowFrameRestorer.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace pellory {
 
@@ -32,6 +33,7 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
 
+    QSet<QString> coldStarted;
     if (launchesApps)
         m_windows.hideOtherApplications(workspaceApps(state));
     // Placing or activating a window the user cannot see restores nothing: every
@@ -40,8 +42,10 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
     if (const QStringList shown = appsWithWindows(state); !shown.isEmpty())
         m_windows.showApplicationWindows(shown);
     if (launchesApps) {
-        restoreLaunchTargets(state.launches);
-        closeApps(state.closedBundleIdentifiers);
+        const std::vector<RunningApplication> running = m_windows.runningApplications();
+        coldStarted = appsToStart(state.launches, running);
+        restoreLaunchTargets(state.launches, running);
+        closeApps(state.closedBundleIdentifiers, running);
     }
 
     if (placesWindows) {
@@ -50,8 +54,9 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        runCounted(appLaunchSettlingDelay,
-                   [restorer, windows = std::move(remapped)] { restorer.restoreWindowFrames(windows); });
+        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted] {
+            restorer.restoreWindowFrames(windows, coldStarted);
+        });
     }
 }
 
@@ -73,7 +78,8 @@ QStringList WorkspaceRestoreService::workspaceApps(const WorkspaceState& state) 
     return apps;
 }
 
-void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarget>& targets) {
+void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
+                                                   const std::vector<RunningApplication>& running) {
     for (const LaunchTarget& target : targets) {
         QStringList urls;
         for (const QString& text : target.urls) {
@@ -85,7 +91,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
                 m_launcher.openApplication(target.bundleIdentifier, true);
             continue;
         }
-        if (restoreBrowserURLs(urls, target.bundleIdentifier))
+        if (restoreBrowserURLs(urls, target.bundleIdentifier, isRunning(target.bundleIdentifier, running)))
             continue;
         if (m_launcher.isInstalled(target.bundleIdentifier)) {
             m_launcher.openURLs(urls, target.bundleIdentifier);
@@ -96,7 +102,8 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
     }
 }
 
-bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier) {
+bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+                                                 bool browserRunning) {
     QStringList strings;
     for (const QString& url : urls) {
         if (!url.isEmpty())
@@ -108,7 +115,7 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
     // A running browser comes forward now. One that is not running is left to the
     // script, which starts it with a saved page: started bare, it would show a
     // blank or home window besides the saved ones.
-    if (m_launcher.isInstalled(bundleIdentifier) && isRunning(bundleIdentifier))
+    if (browserRunning && m_launcher.isInstalled(bundleIdentifier))
         m_launcher.openApplication(bundleIdentifier, true);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
@@ -130,12 +137,11 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
     return true;
 }
 
-bool WorkspaceRestoreService::isRunning(const QString& bundleIdentifier) {
-    for (const RunningApplication& app : m_windows.runningApplications()) {
-        if (app.bundleIdentifier == bundleIdentifier)
-            return true;
-    }
-    return false;
+bool WorkspaceRestoreService::isRunning(const QString& bundleIdentifier,
+                                        const std::vector<RunningApplication>& running) {
+    return std::any_of(running.begin(), running.end(), [&](const RunningApplication& app) {
+        return app.bundleIdentifier == bundleIdentifier;
+    });
 }
 
 void WorkspaceRestoreService::runCounted(Duration delay, std::function<void()> task) {
@@ -150,10 +156,18 @@ void WorkspaceRestoreService::runCounted(Duration delay, std::function<void()> t
     });
 }
 
-void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers) {
-    if (bundleIdentifiers.isEmpty())
-        return;
-    const std::vector<RunningApplication> running = m_windows.runningApplications();
+QSet<QString> WorkspaceRestoreService::appsToStart(const std::vector<LaunchTarget>& targets,
+                                                   const std::vector<RunningApplication>& running) {
+    QSet<QString> starting;
+    for (const LaunchTarget& target : targets) {
+        if (!isRunning(target.bundleIdentifier, running) && m_launcher.isInstalled(target.bundleIdentifier))
+            starting.insert(target.bundleIdentifier);
+    }
+    return starting;
+}
+
+void WorkspaceRestoreService::closeApps(const QStringList& bundleIdentifiers,
+                                        const std::vector<RunningApplication>& running) {
     for (const QString& bundleIdentifier : bundleIdentifiers) {
         for (const RunningApplication& app : running) {
             if (app.bundleIdentifier == bundleIdentifier)

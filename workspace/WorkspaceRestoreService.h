@@ -12,6 +12,7 @@
 #include "platform/WindowServer.h"
 #include "workspace/WorkspaceRestoreError.h"
 
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -62,10 +63,15 @@ private:
     static QStringList appsWithWindows(const WorkspaceState& state);
     /** The apps the workspace shows or launches: never hidden by its restore. */
     static QStringList workspaceApps(const WorkspaceState& state);
-    void restoreLaunchTargets(const std::vector<LaunchTarget>& targets);
-    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier);
-    void closeApps(const QStringList& bundleIdentifiers);
-    bool isRunning(const QString& bundleIdentifier);
+    void restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
+                              const std::vector<RunningApplication>& running);
+    /** `browserRunning`: a running browser is brought forward; one that is not is started by the script. */
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier, bool browserRunning);
+    static bool isRunning(const QString& bundleIdentifier, const std::vector<RunningApplication>& running);
+    /** The installed launch targets that `running` does not show: this restore starts them cold. */
+    QSet<QString> appsToStart(const std::vector<LaunchTarget>& targets,
+                              const std::vector<RunningApplication>& running);
+    void closeApps(const QStringList& bundleIdentifiers, const std::vector<RunningApplication>& running);
     /** Schedules `task` in the background, counted in pendingDelayedWork() until it has run. */
     void runCounted(Duration delay, std::function<void()> task);
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <limits>
 #include <thread>
 
 namespace pellory {
@@ -16,7 +17,14 @@ std::chrono::milliseconds toTimerInterval(Duration delay) {
 
 } // namespace
 
-QtScheduler::QtScheduler() : m_context(std::make_unique<QObject>()) {}
+QtScheduler::QtScheduler() : m_context(std::make_unique<QObject>()) {
+    // Background tasks block: window placement polls an app and sleeps between
+    // raises, a browser's start is waited for. A pool capped at the core count let
+    // a few such waits hold every worker, and placement started a minute late.
+    // Every task gets a worker when it falls due; idle workers are reused and
+    // expire after a while, so the pool is only as large as the work waiting.
+    m_pool.setMaxThreadCount(std::numeric_limits<int>::max());
+}
 
 QtScheduler::~QtScheduler() {
     // Background tasks may still hold references to objects destroyed after us; let them finish first.

@@ -10,7 +10,9 @@ namespace pellory {
 
 /**
  * The real scheduler: main-thread tasks on Qt's event loop, background tasks
- * on a thread pool. Create it on the main thread, before any task is scheduled.
+ * on a thread pool that grows with demand, so a background task starts when it
+ * falls due however many others are blocked. Create it on the main thread,
+ * before any task is scheduled.
  * Destroying it drops main tasks not yet run and waits for running background work.
  */
 class QtScheduler : public Scheduler {

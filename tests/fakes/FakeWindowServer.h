@@ -34,6 +34,8 @@ public:
     std::optional<RunningApplication> frontmost;
     std::vector<WindowListEntry> windowList;
     std::map<WindowId, QRectF> frames;
+    /** Apps of `apps` that runningApplications() lists only from this virtual time on (a cold start). */
+    std::map<ProcessId, std::chrono::milliseconds> listedFrom;
     /** Apps that answer nullopt for their window list. */
     std::set<ProcessId> unreadableApps;
     /** Apps that report themselves terminated (they stay in `apps` until the test removes them). */
@@ -62,7 +64,13 @@ public:
     }
     std::vector<RunningApplication> runningApplications() override {
         record(QStringLiteral("runningApplications"));
-        return apps;
+        std::vector<RunningApplication> listed;
+        for (const RunningApplication& app : apps) {
+            auto from = listedFrom.find(app.pid);
+            if (from == listedFrom.end() || elapsed() >= from->second)
+                listed.push_back(app);
+        }
+        return listed;
     }
     std::optional<RunningApplication> frontmostApplication() override {
         record(QStringLiteral("frontmostApplication"));

@@ -30,9 +30,25 @@ void VirtualTime::runInBackground(Duration delay, std::function<void()> task) {
 }
 
 void VirtualTime::sleepFor(Duration duration) {
+    Duration wake;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sleeps.push_back(duration);
+        wake = m_elapsed + std::max(duration, Duration{0});
+        if (!m_sleepsOverlap) {
+            m_elapsed = wake;
+            return;
+        }
+    }
+    while (runNextDueBy(wake)) {
+    }
     std::lock_guard lock(m_mutex);
-    m_sleeps.push_back(duration);
-    m_elapsed += std::max(duration, Duration{0});
+    m_elapsed = std::max(m_elapsed, wake);
+}
+
+void VirtualTime::setSleepsOverlap(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_sleepsOverlap = on;
 }
 
 bool VirtualTime::runNextDueBy(Duration limit) {

@@ -26,6 +26,13 @@ public:
     void runInBackground(Duration delay, std::function<void()> task) override;
     void sleepFor(Duration duration) override;
 
+    /**
+     * With `on`, a sleepFor() runs the tasks that fall due during the sleep before
+     * it returns, as if every background task had a worker of its own; the
+     * sleeper resumes once they are done (late, if they slept past its wake time).
+     * Off by default: a sleep then holds up every other task, like a single worker.
+     */
+    void setSleepsOverlap(bool on);
     /** Moves time forward by `duration`, running every task that falls due on the way. */
     void advance(Duration duration);
     /** Runs tasks until none is pending (bounded, to catch self-rescheduling loops). */
@@ -53,6 +60,7 @@ private:
     std::uint64_t m_nextSequence = 0;
     std::vector<Pending> m_pending;
     std::vector<Duration> m_sleeps;
+    bool m_sleepsOverlap = false;
 };
 
 } // namespace pellory::test

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -138,6 +139,42 @@ TEST_F(QtSchedulerTest, BackgroundTaskMayBlockWithoutHoldingUpTheMainThread) {
     ASSERT_TRUE(spinUntil([&] { return mainRan; }));
     EXPECT_FALSE(backgroundDone.load());
     ASSERT_TRUE(spinUntil([&] { return backgroundDone.load(); }));
+}
+
+TEST_F(QtSchedulerTest, DelayedBackgroundTaskRunsWhileManyOthersAreBlocked) {
+    QtScheduler scheduler;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> blocked{0};
+    // Declared after the scheduler, so it is released before the scheduler waits for its workers.
+    struct Release {
+        std::mutex& mutex;
+        std::condition_variable& released;
+        bool& release;
+        ~Release() {
+            std::lock_guard lock(mutex);
+            release = true;
+            released.notify_all();
+        }
+    } releaseOnExit{mutex, released, release};
+
+    // More blocked tasks than cores: the browser waits and window polling of a few restores.
+    const int blockers = 2 * std::max(QThread::idealThreadCount(), 2) + 2;
+    for (int i = 0; i < blockers; ++i) {
+        scheduler.runInBackground(0ms, [&] {
+            blocked.fetch_add(1);
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+        });
+    }
+    std::atomic<bool> placed{false};
+    scheduler.runInBackground(20ms, [&] { placed = true; });
+
+    // A generous bound: the task is due after 20 ms; a queue behind the blocked
+    // tasks would never run it before they are released.
+    EXPECT_TRUE(spinUntil([&] { return placed.load(); }));
+    EXPECT_EQ(blocked.load(), blockers);
 }
 
 TEST_F(QtSchedulerTest, DestroyingTheSchedulerDropsPendingMainTasks) {

@@ -251,10 +251,132 @@ TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer)
                      saved(QStringLiteral("b.B"), 1, QRectF(300, 300, 200, 200))};
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
-    const QStringList tail = windows.callTexts().mid(windows.callTexts().size() - 5);
-    EXPECT_EQ(tail, (QStringList{"runningApplications", "activateApplication 6", "applicationWindows 6",
-                                 "windowFrame 60", "warpPointer 500,350"}));
+    const QStringList tail = windows.callTexts().mid(windows.callTexts().size() - 3);
+    EXPECT_EQ(tail, (QStringList{"activateApplication 6", "windowFrame 60", "warpPointer 500,350"}));
 }
+
+struct ProcessesCase {
+    const char* name;
+    std::vector<std::pair<ProcessId, std::vector<WindowId>>> processes; ///< all of app a.A
+    std::vector<WindowId> onScreen;                                     ///< front first, other apps' too
+    int savedWindows;
+    std::vector<WindowId> paired; ///< the live window placed on saved window 0, 1, ...
+    ProcessId activated;
+};
+
+class ProcessesTest : public RestoreFixture, public testing::WithParamInterface<ProcessesCase> {};
+
+TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
+    const ProcessesCase& c = GetParam();
+    for (const auto& [pid, live] : c.processes)
+        addApp(pid, QStringLiteral("a.A"), live);
+    for (WindowId id : c.onScreen)
+        windows.windowList.push_back(WindowListEntry{id, std::nullopt, std::nullopt, std::nullopt, 0});
+    for (int i = 0; i < c.savedWindows; ++i)
+        state.windows.push_back(
+            saved(QStringLiteral("a.A"), i, QRectF(100 * (i + 1), 100 * (i + 1), 300, 300)));
+
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+
+    QStringList placed;
+    QStringList raised;
+    for (std::size_t i = 0; i < c.paired.size(); ++i) {
+        placed << QStringLiteral("setWindowPosition %1 %2,%2").arg(c.paired[i]).arg(100 * (i + 1));
+        raised.push_front(QStringLiteral("raiseWindow %1").arg(c.paired[i]));
+    }
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")), placed);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), raised);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")),
+              QStringList{QStringLiteral("activateApplication %1").arg(c.activated)});
+    // The pointer lands on the window placed on the frontmost saved frame.
+    EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 250,250"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, ProcessesTest,
+    testing::Values(
+        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, 6},
+        ProcessesCase{
+            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, 5},
+        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, 6},
+        ProcessesCase{
+            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, 7},
+        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, 6}),
+    CaseName());
+
+struct ColdStartCase {
+    const char* name;
+    RestoreBehavior behavior;
+    std::chrono::milliseconds listedFrom; ///< when the app's process shows up
+    std::vector<std::pair<std::chrono::milliseconds, std::vector<WindowId>>> shows;
+    QStringList placed;
+    std::chrono::milliseconds placedAt; ///< of the first placement, b.B's included
+};
+
+class ColdStartTest : public RestoreFixture, public testing::WithParamInterface<ColdStartCase> {};
+
+TEST_P(ColdStartTest, ALaunchedAppIsWaitedForUntilItShowsEverySavedWindow) {
+    const ColdStartCase& c = GetParam();
+    launcher.installed = {QStringLiteral("a.A"), QStringLiteral("b.B")};
+    addApp(5, QStringLiteral("a.A"));
+    windows.listedFrom[5] = c.listedFrom;
+    for (const auto& [at, live] : c.shows)
+        windows.showWindows(5, live, at);
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.launches = {target(QStringLiteral("a.A")), target(QStringLiteral("b.B"))};
+    // b.B lies behind, so it is placed first.
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(200, 200, 300, 300)),
+                     saved(QStringLiteral("b.B"), 2, QRectF(300, 300, 300, 300))};
+
+    service->restore(state, c.behavior);
+    time.runUntilIdle();
+
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
+              QStringList{"setWindowPosition 60 300,300"} + c.placed);
+    const auto placements = delayedCalls(QStringLiteral("setWindowPosition"));
+    ASSERT_FALSE(placements.empty());
+    EXPECT_EQ(placements.front().at, c.placedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColdStarts, ColdStartTest,
+                         testing::Values(
+                             // Looks at 1.2 s and every 150 ms after: the first from 3.0 s on is at 3.0 s.
+                             ColdStartCase{"windowsAppearOneByOne",
+                                           RestoreBehavior::full,
+                                           1500ms,
+                                           {{1500ms, {50}}, {3000ms, {51, 50}}},
+                                           {"setWindowPosition 51 100,100", "setWindowPosition 50 200,200"},
+                                           3000ms},
+                             ColdStartCase{"processesShowUpLate",
+                                           RestoreBehavior::full,
+                                           4000ms,
+                                           {{4000ms, {50, 51}}},
+                                           {"setWindowPosition 50 100,100", "setWindowPosition 51 200,200"},
+                                           4050ms},
+                             // 54 looks until 8.1 s have passed, then one last look.
+                             ColdStartCase{"missingWindowEndsAtTheBound",
+                                           RestoreBehavior::full,
+                                           1500ms,
+                                           {{1500ms, {50}}},
+                                           {"setWindowPosition 50 100,100"},
+                                           1200ms + 54 * 150ms},
+                             // Nothing launched it: a layout-only restore does not wait for it.
+                             ColdStartCase{"layoutOnlyDoesNotWait",
+                                           RestoreBehavior::layoutOnly,
+                                           1500ms,
+                                           {{1500ms, {50}}, {3000ms, {51, 50}}},
+                                           {},
+                                           1200ms},
+                             // Running before the restore: its windows are taken as they are.
+                             ColdStartCase{"runningAppIsNotWaitedFor",
+                                           RestoreBehavior::full,
+                                           0ms,
+                                           {{0ms, {50}}, {3000ms, {51, 50}}},
+                                           {"setWindowPosition 50 100,100"},
+                                           1200ms}),
+                         CaseName());
 
 TEST_F(RestoreFixture, AWorkspaceWithoutWindowsStillLaunchesAndPlacesNothing) {
     launcher.installed = {QStringLiteral("a.A")};
@@ -277,6 +399,30 @@ TEST_F(RestoreFixture, DelayedWorkOutlivesTheService) {
     EXPECT_EQ(scripts.scripts.size(), 1);
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
               QStringList{QStringLiteral("setWindowPosition 50 100,50")});
+}
+
+TEST_F(RestoreFixture, PlacementStartsOnTimeWhileBrowserWaitsBlock) {
+    // Every background task on a worker of its own, as the real scheduler gives them.
+    time.setSleepsOverlap(true);
+    // Two browsers that never answer: each script blocks its worker for a minute.
+    scripts.answer = [&](const QString&) {
+        time.sleepFor(60s);
+        return std::optional<QString>();
+    };
+    launcher.installed = {QStringLiteral("com.google.Chrome"), QStringLiteral("org.chromium.Chromium")};
+    state.launches = {
+        target(QStringLiteral("com.google.Chrome"), {QStringLiteral("https://a.example/")}),
+        target(QStringLiteral("org.chromium.Chromium"), {QStringLiteral("https://b.example/")})};
+    addApp(5, QStringLiteral("a.A"), {50});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600))};
+
+    service->restore(state, RestoreBehavior::full);
+    time.runUntilIdle();
+
+    EXPECT_EQ(scripts.scripts.size(), 2);
+    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].at, 1200ms);
 }
 
 TEST_F(RestoreFixture, FramesAreRemappedOntoTheDisplaysConnectedNow) {

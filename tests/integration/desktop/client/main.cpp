@@ -52,6 +52,7 @@ struct Options {
     std::string gtkApplicationId;
     std::string kdeDesktopFile;
     std::string readyFile;
+    unsigned laterWindowsAfterMs = 0;
 };
 
 void usage() {
@@ -75,7 +76,9 @@ void usage() {
                "  --no-delete-protocol      do not list WM_DELETE_WINDOW in WM_PROTOCOLS\n"
                "  --gtk-application-id ID   set _GTK_APPLICATION_ID\n"
                "  --kde-desktop-file ID     set _KDE_NET_WM_DESKTOP_FILE\n"
-               "  --ready-file PATH         also write the ready line to PATH\n",
+               "  --ready-file PATH         also write the ready line to PATH\n"
+               "  --later-windows-after MS  open the windows after the first MS milliseconds later,\n"
+               "                            as an app that shows its start window first\n",
                stderr);
 }
 
@@ -139,6 +142,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.kdeDesktopFile = v;
         } else if (arg == "--ready-file" && (v = value())) {
             o.readyFile = v;
+        } else if (arg == "--later-windows-after" && (v = value())) {
+            o.laterWindowsAfterMs = unsigned(std::strtoul(v, nullptr, 10));
         } else {
             return false;
         }
@@ -279,6 +284,10 @@ public:
                 const int step = 40 * (i - int(o.geometries.size()) + (o.geometries.empty() ? 0 : 1));
                 g.x = int16_t(g.x + step);
                 g.y = int16_t(g.y + step);
+            }
+            if (i == 1 && o.laterWindowsAfterMs > 0) {
+                xcb_flush(m_c);
+                usleep(useconds_t(o.laterWindowsAfterMs) * 1000);
             }
             const xcb_window_t w = create(o, i, g);
             order.push_back(w);
