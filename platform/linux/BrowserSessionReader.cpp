@@ -3,13 +3,12 @@
 #include "platform/linux/ChromiumSession.h"
 #include "platform/linux/FirefoxProfiles.h"
 #include "platform/linux/FirefoxSession.h"
+#include "platform/linux/JsonReader.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <vector>
 
@@ -58,16 +57,50 @@ void sortNewestFirst(std::vector<Candidate>& candidates) {
                      [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
 }
 
+// profile.last_used of Local State, read in one pass: the file also holds
+// the browser's settings for every profile and site, and a document tree of it
+// would cost far more than the one string wanted. Empty when it is missing or
+// the file is not JSON.
+QString lastUsedProfileName(const QByteArray& localState) {
+    using Token = JsonReader::Token;
+    JsonReader reader(localState, 1024);
+    if (reader.next() != Token::beginObject)
+        return {};
+    QByteArrayView lastUsed;
+    for (Token token = reader.next(); token != Token::endObject; token = reader.next()) {
+        if (token != Token::key)
+            return {};
+        const bool isProfile = reader.stringIs(QLatin1StringView("profile"));
+        token = reader.next();
+        if (!isProfile || token != Token::beginObject) {
+            if (isProfile)
+                lastUsed = {};
+            if (!reader.skip(token))
+                return {};
+            continue;
+        }
+        lastUsed = {};
+        for (token = reader.next(); token != Token::endObject; token = reader.next()) {
+            if (token != Token::key)
+                return {};
+            const bool isLastUsed = reader.stringIs(QLatin1StringView("last_used"));
+            token = reader.next();
+            if (isLastUsed)
+                lastUsed = token == Token::string ? reader.rawString() : QByteArrayView();
+            if (!reader.skip(token))
+                return {};
+        }
+    }
+    if (reader.next() != Token::end)
+        return {};
+    return JsonReader::decoded(lastUsed);
+}
+
 QString lastUsedChromiumProfile(const QString& root) {
     const std::optional<QByteArray> localState =
         readSmallFile(QDir(root).filePath(QStringLiteral("Local State")), maximumLocalStateSize);
     if (localState) {
-        const QString lastUsed = QJsonDocument::fromJson(*localState)
-                                     .object()
-                                     .value(QLatin1String("profile"))
-                                     .toObject()
-                                     .value(QLatin1String("last_used"))
-                                     .toString();
+        const QString lastUsed = lastUsedProfileName(*localState);
         // A profile folder name, never a path: it must stay inside the root.
         if (!lastUsed.isEmpty() && !lastUsed.contains(QLatin1Char('/')) && lastUsed != QLatin1String(".") &&
             lastUsed != QLatin1String(".."))
