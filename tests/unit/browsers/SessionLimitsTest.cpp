@@ -98,15 +98,27 @@ TEST(FirefoxStoreTest, SmallFileOfRepeatedTextIsReadInOnePass) {
                  40) +
         "]}";
     const QByteArray json =
-        R"({"windows":[)" + oneTabWindow + R"(],"_closedWindows":[)" + repeated(closedWindow, 2000) + "]}";
+        R"({"windows":[)" + oneTabWindow + R"(],"_closedWindows":[)" + repeated(closedWindow, 500) + "]}";
     const QByteArray file = mozLz4(json);
     ASSERT_LT(file.size() * 100, json.size());
     EXPECT_EQ(FirefoxSession::selectedTabURLsFromFile(file), QStringList{"https://w/"});
 }
 
+// A mozLz4 file of `size` spaces written by hand: one space, one match that
+// repeats it, five spaces to end the block. Small whatever the size.
+QByteArray spaces(quint32 size) {
+    QByteArray block("\x1f \x01\x00", 4); // 1 literal, then a match at distance 1 of 19 + the bytes below
+    quint32 extension = size - 6 - 19;
+    for (; extension >= 255; extension -= 255)
+        block.append('\xff');
+    block.append(char(extension)).append("\x50     ");
+    return QByteArray("mozLz40", 8) + littleEndian32(size) + block;
+}
+
 TEST(FirefoxStoreTest, SmallFileClaimingMoreThanTheCapIsRefused) {
-    const QByteArray file = mozLz4(QByteArray(MozLz4::maximumDecodedSize + 1, ' '));
-    ASSERT_LT(file.size(), 1024 * 1024);
+    ASSERT_EQ(MozLz4::decode(spaces(1000)), QByteArray(1000, ' '));
+    const QByteArray file = spaces(quint32(MozLz4::maximumDecodedSize + 1));
+    ASSERT_LT(file.size(), 300 * 1024);
     EXPECT_EQ(MozLz4::decode(file), std::nullopt);
     EXPECT_EQ(FirefoxSession::selectedTabURLsFromFile(file), std::nullopt);
 }
