@@ -1,23 +1,25 @@
 #include "platform/linux/FirefoxSession.h"
 
-#include "platform/linux/JsonReader.h"
 #include "platform/linux/MozLz4.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pellory::FirefoxSession {
 
 namespace {
 
-using Token = JsonReader::Token;
+using Json = nlohmann::json;
 
-// The store is read in one pass that keeps only views of the URLs still in
-// question, never a tree of the whole document: a store of a few hundred
-// tabs is mostly history, form data and closed windows that are skipped.
-// The limits are far beyond what a browser writes; a store past any of them
-// is refused rather than read at any cost.
-constexpr int maximumDepth = 1024;
+// The store is read in one pass that keeps only the URLs still in question,
+// never a tree of the whole document: a store of a few hundred tabs is mostly
+// history, form data and closed windows that go by unkept. The limits are far
+// beyond what a browser writes; a store past any of them is refused rather
+// than read at any cost.
+constexpr std::size_t maximumDepth = 1024;
 constexpr std::size_t maximumWindows = 10000;
 constexpr std::size_t maximumTabsPerWindow = 100000;
 constexpr std::size_t maximumEntriesPerTab = 100000;
@@ -42,154 +44,217 @@ bool isSingleLine(const QString& url) {
 }
 
 /**
- * Walks windows[].tabs[].entries[] and keeps, per window, the raw URL of the
- * selected tab's current entry (empty when there is none). Members may come
- * in any order and a repeated member replaces the earlier one, as in the
- * browser's own reading.
+ * Follows windows[].tabs[].entries[].url through the parser's events and
+ * keeps, per window, the URL of the selected tab's current entry (empty when
+ * there is none). Members may come in any order and a repeated member
+ * replaces the earlier one, as in the browser's own reading; so a tab keeps
+ * the URL of each of its entries, and a window that of each of its tabs,
+ * until the object closes and its index is known.
  */
-class Walk {
+class Walk final : public nlohmann::json_sax<Json> {
 public:
-    explicit Walk(QByteArrayView json) : m_reader(json, maximumDepth) {}
+    /** The windows' URLs once the whole text was read; nullopt when it is not a store. */
+    std::optional<std::vector<std::string>> windowURLs(const QByteArray& json) && {
+        if (!Json::sax_parse(json.cbegin(), json.cend(), this))
+            return std::nullopt;
+        return std::move(m_windows);
+    }
 
-    std::optional<std::vector<QByteArrayView>> windowURLs() {
-        if (m_reader.next() != Token::beginObject)
-            return std::nullopt;
-        std::optional<std::vector<QByteArrayView>> windows;
-        for (Token token = m_reader.next(); token != Token::endObject; token = m_reader.next()) {
-            if (token != Token::key)
-                return std::nullopt;
-            const bool isWindows = m_reader.stringIs(QLatin1StringView("windows"));
-            token = m_reader.next();
-            if (!isWindows) {
-                if (!m_reader.skip(token))
-                    return std::nullopt;
-                continue;
-            }
-            windows.reset();
-            if (token != Token::beginArray) {
-                if (!m_reader.skip(token))
-                    return std::nullopt;
-                continue;
-            }
-            windows.emplace();
-            if (!readArray(*windows, maximumWindows, &Walk::readWindow))
-                return std::nullopt;
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t value) override { return number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return number(double(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return number(value); }
+
+    bool string(string_t& value) override {
+        const Member member = m_member;
+        if (!scalar())
+            return false;
+        if (member == Member::url)
+            m_entries.back() = std::move(value);
+        return true;
+    }
+
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return open(Kind::object); }
+    bool start_array(std::size_t) override { return open(Kind::array); }
+
+    bool key(string_t& name) override {
+        m_member = Member::none;
+        switch (m_open.back()) {
+        case Role::store:
+            if (name == "windows")
+                m_member = Member::windows;
+            break;
+        case Role::window:
+            if (name == "tabs")
+                m_member = Member::tabs;
+            else if (name == "selected")
+                m_member = Member::selected;
+            break;
+        case Role::tab:
+            if (name == "entries")
+                m_member = Member::entries;
+            else if (name == "index")
+                m_member = Member::index;
+            break;
+        case Role::entry:
+            if (name == "url")
+                m_member = Member::url;
+            break;
+        default:
+            break;
         }
-        if (m_reader.next() != Token::end)
-            return std::nullopt;
-        return windows;
+        return true;
+    }
+
+    bool end_object() override {
+        switch (m_open.back()) {
+        case Role::window:
+            if (!m_tabs.empty())
+                m_windows->back() = std::move(
+                    m_tabs[clampedIndex(m_selected.value_or(double(m_tabs.size())), m_tabs.size())]);
+            m_tabs.clear();
+            break;
+        case Role::tab:
+            if (!m_entries.empty())
+                m_tabs.back() = std::move(
+                    m_entries[clampedIndex(m_index.value_or(double(m_entries.size())), m_entries.size())]);
+            m_entries.clear();
+            break;
+        default:
+            break;
+        }
+        m_open.pop_back();
+        return true;
+    }
+
+    bool end_array() override {
+        m_open.pop_back();
+        return true;
+    }
+
+    // Any error refuses the whole store, a number beyond a double's range
+    // included: a URL read from a damaged store could be any text.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
     }
 
 private:
-    using ObjectReader = bool (Walk::*)(QByteArrayView& url);
+    enum class Kind { object, array, scalar };
+    // What an open container is to the walk; `other` for all it skips.
+    enum class Role { store, windows, window, tabs, tab, entries, entry, other };
+    // The member whose value comes next, among those the walk reads.
+    enum class Member { none, windows, tabs, selected, entries, index, url };
 
-    // Reads an array whose first token was just read, one URL per element:
-    // `readObject`'s for an object, none for anything else.
-    bool readArray(std::vector<QByteArrayView>& urls, std::size_t maximumCount, ObjectReader readObject) {
-        urls.clear();
-        for (Token token = m_reader.next(); token != Token::endArray; token = m_reader.next()) {
-            if (urls.size() >= maximumCount)
-                return false;
-            QByteArrayView url;
-            if (token == Token::beginObject ? !(this->*readObject)(url) : !m_reader.skip(token))
-                return false;
-            urls.push_back(url);
-        }
+    // A new element of one of the arrays read, counted against its limit.
+    bool element(std::vector<std::string>& urls, std::size_t maximumCount) {
+        if (urls.size() >= maximumCount)
+            return false;
+        urls.emplace_back();
         return true;
     }
 
-    // The value of a member that should be an array of objects; anything
-    // else stands for an empty array.
-    bool readArrayMember(std::vector<QByteArrayView>& urls, std::size_t maximumCount,
-                         ObjectReader readObject) {
-        const Token token = m_reader.next();
-        if (token == Token::beginArray)
-            return readArray(urls, maximumCount, readObject);
-        urls.clear();
-        return m_reader.skip(token);
-    }
-
-    // A number member; anything else than a number reads as none.
-    bool readNumberMember(std::optional<double>& number) {
-        const Token token = m_reader.next();
-        number = token == Token::number ? std::optional(m_reader.number()) : std::nullopt;
-        return m_reader.skip(token);
-    }
-
-    bool skipMember() { return m_reader.skip(m_reader.next()); }
-
-    bool readWindow(QByteArrayView& url) {
-        std::optional<double> selected = 1; // the first tab when the member is missing
-        for (Token token = m_reader.next(); token != Token::endObject; token = m_reader.next()) {
-            if (token != Token::key)
-                return false;
-            bool read = true;
-            if (m_reader.stringIs(QLatin1StringView("tabs")))
-                read = readArrayMember(m_tabs, maximumTabsPerWindow, &Walk::readTab);
-            else if (m_reader.stringIs(QLatin1StringView("selected")))
-                read = readNumberMember(selected);
-            else
-                read = skipMember();
-            if (!read)
-                return false;
+    // The role of a value about to start, after clearing what it replaces:
+    // any value of a member read replaces the earlier one, and one of the
+    // wrong kind leaves that member missing or empty. nullopt when the value
+    // makes the text no store or passes a limit.
+    std::optional<Role> place(Kind kind) {
+        const bool object = kind == Kind::object;
+        const bool array = kind == Kind::array;
+        if (m_open.empty())
+            return object ? std::optional(Role::store) : std::nullopt;
+        const Member member = std::exchange(m_member, Member::none);
+        switch (m_open.back()) {
+        case Role::store:
+            if (member != Member::windows)
+                return Role::other;
+            // A later "windows" replaces the earlier one, and one not an array leaves none.
+            m_windows.reset();
+            if (!array)
+                return Role::other;
+            m_windows.emplace();
+            return Role::windows;
+        case Role::windows:
+            if (!element(*m_windows, maximumWindows))
+                return std::nullopt;
+            if (object)
+                m_selected = 1; // the first tab when the member is missing
+            return object ? Role::window : Role::other;
+        case Role::window:
+            if (member == Member::tabs)
+                m_tabs.clear();
+            else if (member == Member::selected)
+                m_selected.reset();
+            return member == Member::tabs && array ? Role::tabs : Role::other;
+        case Role::tabs:
+            if (!element(m_tabs, maximumTabsPerWindow))
+                return std::nullopt;
+            if (object)
+                m_index.reset(); // the last entry when the member is missing
+            return object ? Role::tab : Role::other;
+        case Role::tab:
+            if (member == Member::entries)
+                m_entries.clear();
+            else if (member == Member::index)
+                m_index.reset();
+            return member == Member::entries && array ? Role::entries : Role::other;
+        case Role::entries:
+            if (!element(m_entries, maximumEntriesPerTab))
+                return std::nullopt;
+            return object ? Role::entry : Role::other;
+        case Role::entry:
+            if (member == Member::url)
+                m_entries.back().clear();
+            return Role::other;
+        case Role::other:
+            return Role::other;
         }
-        if (!m_tabs.empty())
-            url = m_tabs[clampedIndex(selected.value_or(double(m_tabs.size())), m_tabs.size())];
-        m_tabs.clear();
+        return std::nullopt;
+    }
+
+    bool open(Kind kind) {
+        if (m_open.size() >= maximumDepth)
+            return false;
+        const std::optional<Role> role = place(kind);
+        if (!role)
+            return false;
+        m_open.push_back(*role);
         return true;
     }
 
-    bool readTab(QByteArrayView& url) {
-        std::optional<double> index; // the last entry when the member is missing
-        for (Token token = m_reader.next(); token != Token::endObject; token = m_reader.next()) {
-            if (token != Token::key)
-                return false;
-            bool read = true;
-            if (m_reader.stringIs(QLatin1StringView("entries")))
-                read = readArrayMember(m_entries, maximumEntriesPerTab, &Walk::readEntry);
-            else if (m_reader.stringIs(QLatin1StringView("index")))
-                read = readNumberMember(index);
-            else
-                read = skipMember();
-            if (!read)
-                return false;
-        }
-        if (!m_entries.empty())
-            url = m_entries[clampedIndex(index.value_or(double(m_entries.size())), m_entries.size())];
-        m_entries.clear();
+    bool scalar() { return place(Kind::scalar).has_value(); }
+
+    bool number(double value) {
+        const Member member = m_member;
+        if (!scalar())
+            return false;
+        if (member == Member::selected)
+            m_selected = value;
+        else if (member == Member::index)
+            m_index = value;
         return true;
     }
 
-    bool readEntry(QByteArrayView& url) {
-        for (Token token = m_reader.next(); token != Token::endObject; token = m_reader.next()) {
-            if (token != Token::key)
-                return false;
-            const bool isURL = m_reader.stringIs(QLatin1StringView("url"));
-            token = m_reader.next();
-            if (isURL)
-                url = token == Token::string ? m_reader.rawString() : QByteArrayView();
-            if (!m_reader.skip(token))
-                return false;
-        }
-        return true;
-    }
-
-    JsonReader m_reader;
-    std::vector<QByteArrayView> m_tabs;    ///< of the window being read
-    std::vector<QByteArrayView> m_entries; ///< of the tab being read
+    std::vector<Role> m_open; ///< one per container around the current value
+    Member m_member = Member::none;
+    std::optional<std::vector<std::string>> m_windows;
+    std::vector<std::string> m_tabs;    ///< of the window being read
+    std::vector<std::string> m_entries; ///< of the tab being read
+    std::optional<double> m_selected;   ///< of the window being read
+    std::optional<double> m_index;      ///< of the tab being read
 };
 
 } // namespace
 
 std::optional<QStringList> selectedTabURLs(const QByteArray& json) {
-    const std::optional<std::vector<QByteArrayView>> windows = Walk(json).windowURLs();
+    const std::optional<std::vector<std::string>> windows = Walk().windowURLs(json);
     if (!windows)
         return std::nullopt;
     QStringList urls;
-    for (const QByteArrayView raw : *windows) {
-        if (raw.isEmpty())
-            continue;
-        QString url = JsonReader::decoded(raw);
+    for (const std::string& utf8 : *windows) {
+        QString url = QString::fromStdString(utf8);
         if (!url.isEmpty() && isSingleLine(url))
             urls.push_back(std::move(url));
     }

@@ -105,6 +105,13 @@ TEST_F(ReaderFixture, ChromiumLocalStateAmongOtherSettings) {
     // Damaged settings name no profile: the default one is read.
     ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"})"));
     EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://default/"});
+    // So do settings nested past any browser's depth, however sound their text.
+    ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"},"deep":)" +
+                                                    QByteArray(1024, '[') + QByteArray(1024, ']') + "}"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://default/"});
+    ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"},"deep":)" +
+                                                    QByteArray(1023, '[') + QByteArray(1023, ']') + "}"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://two/"});
 }
 
 TEST_F(ReaderFixture, UnknownBrowsersAreNeverRead) {

@@ -52,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringList{"https://new/"}},
         StoreCase{
             "escapesUndone",
-            R"({"wind\u006fws":[{"tabs":[{"entries":[{"url":"https:\/\/a.example\/caf\u00e9?q=\"x\""}]}]}]})",
-            QStringList{QString::fromUtf8("https://a.example/caf\xc3\xa9?q=\"x\"")}},
+            R"({"wind\u006fws":[{"tabs":[{"entries":[{"url":"https:\/\/a.example\/caf\u00e9?q=\"x\\y\"\ud83d\ude00\u4E2D"}]}]}]})",
+            QStringList{
+                QString::fromUtf8("https://a.example/caf\xc3\xa9?q=\"x\\y\"\xf0\x9f\x98\x80\xe4\xb8\xad")}},
         StoreCase{"escapedLineBreakDropped",
                   R"({"windows":[{"tabs":[{"entries":[{"url":"https://a/\u2028https://b/"}]}]}]})",
                   QStringList{}},
@@ -66,10 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"windows":[{"selected":"2","tabs":[{"entries":[{"url":"https://1/"}]},)"
                   R"({"entries":[{"url":"https://2/"}]},{"entries":[{"url":"https://3/"}]}]}]})",
                   QStringList{"https://3/"}},
-        StoreCase{"hugeIndexClamped",
-                  R"({"windows":[{"selected":1e400,"tabs":[{"entries":[{"url":"https://1/"},)"
-                  R"({"url":"https://2/"}],"index":-1e400}]}]})",
-                  QStringList{"https://1/"}},
+        StoreCase{"hugeIndicesClamped",
+                  R"({"windows":[{"selected":1e300,"tabs":[{"entries":[{"url":"https://1/"},)"
+                  R"({"url":"https://2/"}],"index":-1e300}]},)"
+                  R"({"selected":18446744073709551615,"tabs":[{"entries":[{"url":"https://3/"},)"
+                  R"({"url":"https://4/"}],"index":-9223372036854775809}]},)"
+                  R"({"selected":1,"tabs":[{"entries":[{"url":"https://5/"},{"url":"https://6/"}],)"
+                  R"("index":1e-400}]}]})",
+                  QStringList{"https://1/", "https://3/", "https://5/"}},
+        StoreCase{"numberPastDoubleRangeRefused",
+                  R"({"windows":[{"tabs":[{"entries":[{"url":"https://1/"}],"index":1e400}]}]})",
+                  std::nullopt},
         StoreCase{"damageInASkippedMember", R"({"windows":[],"_closedWindows":[{"tabs":[}]})", std::nullopt},
         StoreCase{"repeatedWindowsNotAnArray", R"({"windows":[],"windows":{}})", std::nullopt},
         StoreCase{"textAfterTheStore", R"({"windows":[]}{"windows":[]})", std::nullopt},
