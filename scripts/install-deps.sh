@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
   libxcb-keysyms1-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-util-dev
-  libglib2.0-dev liblz4-dev
+  libglib2.0-dev liblz4-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils xterm x11-apps
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick

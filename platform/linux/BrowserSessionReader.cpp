@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pellory {
@@ -22,6 +23,7 @@ namespace {
 constexpr qint64 maximumFirefoxFileSize = 64 * 1024 * 1024;
 constexpr qint64 maximumChromiumFileSize = 64 * 1024 * 1024;
 constexpr qint64 maximumLocalStateSize = 8 * 1024 * 1024;
+constexpr std::size_t maximumLocalStateDepth = 1024;
 
 enum class Family { firefox, chromium };
 
@@ -58,16 +60,97 @@ void sortNewestFirst(std::vector<Candidate>& candidates) {
                      [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
 }
 
+// profile.last_used of Local State, read in one pass: the file also holds
+// the browser's settings for every profile and site, and a document tree of it
+// would cost far more than the one string wanted. As in the browser's reading,
+// a repeated member replaces the earlier one.
+class LastUsedProfile final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    /** Empty when the member is missing or the file is not JSON. */
+    QString read(const QByteArray& localState) && {
+        if (!nlohmann::json::sax_parse(localState.cbegin(), localState.cend(), this))
+            return {};
+        return QString::fromStdString(m_lastUsed);
+    }
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+
+    bool string(string_t& value) override {
+        const bool isLastUsed = m_member == Member::lastUsed;
+        if (!scalar())
+            return false;
+        if (isLastUsed)
+            m_lastUsed = std::move(value);
+        return true;
+    }
+
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+
+    bool key(string_t& name) override {
+        m_member = Member::none;
+        if (m_open.back() == Role::settings && name == "profile")
+            m_member = Member::profile;
+        else if (m_open.back() == Role::profile && name == "last_used")
+            m_member = Member::lastUsed;
+        return true;
+    }
+
+    bool end_object() override {
+        m_open.pop_back();
+        return true;
+    }
+    bool end_array() override {
+        m_open.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    enum class Role { settings, profile, other };
+    enum class Member { none, profile, lastUsed };
+
+    // The role of a value about to start; nullopt when the file is not an object.
+    std::optional<Role> place(bool object) {
+        if (m_open.empty())
+            return object ? std::optional(Role::settings) : std::nullopt;
+        const Member member = std::exchange(m_member, Member::none);
+        if (member == Member::none)
+            return Role::other;
+        m_lastUsed.clear();
+        return member == Member::profile && object ? Role::profile : Role::other;
+    }
+
+    bool open(bool object) {
+        if (m_open.size() >= maximumLocalStateDepth)
+            return false;
+        const std::optional<Role> role = place(object);
+        if (!role)
+            return false;
+        m_open.push_back(*role);
+        return true;
+    }
+
+    bool scalar() { return place(false).has_value(); }
+
+    std::vector<Role> m_open; ///< one per container around the current value
+    Member m_member = Member::none;
+    std::string m_lastUsed;
+};
+
 QString lastUsedChromiumProfile(const QString& root) {
     const std::optional<QByteArray> localState =
         readSmallFile(QDir(root).filePath(QStringLiteral("Local State")), maximumLocalStateSize);
     if (localState) {
-        const QString lastUsed = QJsonDocument::fromJson(*localState)
-                                     .object()
-                                     .value(QLatin1String("profile"))
-                                     .toObject()
-                                     .value(QLatin1String("last_used"))
-                                     .toString();
+        const QString lastUsed = LastUsedProfile().read(*localState);
         // A profile folder name, never a path: it must stay inside the root.
         if (!lastUsed.isEmpty() && !lastUsed.contains(QLatin1Char('/')) && lastUsed != QLatin1String(".") &&
             lastUsed != QLatin1String(".."))

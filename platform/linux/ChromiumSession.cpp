@@ -31,7 +31,9 @@ constexpr qint32 plainVersionWithMarker = 3;
 constexpr qint32 normalWindowType = 0;
 
 // A browser keeps a few dozen navigations per tab; the limits only stop a
-// damaged or hostile file from costing unbounded time and memory.
+// damaged or hostile file from costing unbounded time and memory, and a file
+// past one of them is refused as a whole. Pruning costs up to the number of
+// a tab's navigations, so that limit bounds the work per command.
 constexpr std::size_t maximumNavigationsPerTab = 1000;
 constexpr std::size_t maximumTabs = 100000;
 constexpr std::size_t maximumWindows = 10000;
@@ -40,7 +42,23 @@ struct Tab {
     qint32 windowId = 0;
     qint32 visualIndex = -1;
     qint32 currentNavigation = -1;
-    std::map<qint32, QString> navigations; ///< by navigation index
+    // The navigations in ascending index order, indices and URLs side by side
+    // so that renumbering after a prune runs over plain numbers. The URLs are
+    // views of the file, decoded only for the navigations finally shown.
+    std::vector<qint32> navigationIndices;
+    std::vector<QByteArrayView> navigationURLs;
+
+    std::size_t firstNavigationFrom(qint64 index) const {
+        return std::size_t(std::lower_bound(navigationIndices.begin(), navigationIndices.end(), index,
+                                            [](qint32 a, qint64 b) { return a < b; }) -
+                           navigationIndices.begin());
+    }
+    void eraseNavigations(std::size_t first, std::size_t last) {
+        navigationIndices.erase(navigationIndices.begin() + qsizetype(first),
+                                navigationIndices.begin() + qsizetype(last));
+        navigationURLs.erase(navigationURLs.begin() + qsizetype(first),
+                             navigationURLs.begin() + qsizetype(last));
+    }
 };
 
 struct Window {
@@ -64,11 +82,11 @@ public:
         return true;
     }
     /** A pickled byte string: its length, the bytes, padding to a multiple of four. */
-    bool readString(QByteArray& value) {
+    bool readString(QByteArrayView& value) {
         qint32 length = 0;
         if (!readInt(length) || length < 0 || length > m_size - m_position)
             return false;
-        value = QByteArray(m_data + m_position, length);
+        value = QByteArrayView(m_data + m_position, length);
         m_position += std::min<qsizetype>((qsizetype(length) + 3) & ~qsizetype(3), m_size - m_position);
         return true;
     }
@@ -81,7 +99,10 @@ private:
 
 class Replay {
 public:
-    /** Applies one command; false when it is damaged, which ends the replay. */
+    /**
+     * Applies one command; false when it is damaged or goes past a limit,
+     * which ends the replay.
+     */
     bool apply(quint8 id, const char* payload, qsizetype size) {
         Reader reader(payload, size);
         qint32 first = 0;
@@ -125,8 +146,8 @@ public:
         case tabNavigationPathPrunedFromBack: {
             if (!reader.readInt(first) || !reader.readInt(second) || !tab(first))
                 return false;
-            auto& navigations = tab(first)->navigations;
-            navigations.erase(navigations.lower_bound(second), navigations.end());
+            Tab& target = *tab(first);
+            target.eraseNavigations(target.firstNavigationFrom(second), target.navigationIndices.size());
             return true;
         }
         case tabNavigationPathPrunedFromFront:
@@ -150,10 +171,12 @@ public:
         }
     }
 
-    QStringList selectedTabURLs() {
+    bool isOverLimit() const { return m_overLimit; }
+
+    QStringList selectedTabURLs() const {
         std::map<qint32, std::vector<std::pair<qint32, const Tab*>>> tabsByWindow;
         for (const auto& [tabId, tab] : m_tabs) {
-            if (tab.windowId == 0 || tab.navigations.empty())
+            if (tab.windowId == 0 || tab.navigationIndices.empty())
                 continue;
             tabsByWindow[tab.windowId].emplace_back(tabId, &tab);
         }
@@ -177,10 +200,10 @@ public:
                 }
             }
             // The current navigation, or the next one kept, or the last.
-            auto navigation = selected->navigations.lower_bound(selected->currentNavigation);
-            if (navigation == selected->navigations.end())
-                navigation = std::prev(selected->navigations.end());
-            const QString& url = navigation->second;
+            const std::size_t navigation =
+                std::min(selected->firstNavigationFrom(selected->currentNavigation),
+                         selected->navigationIndices.size() - 1);
+            const QString url = QString::fromUtf8(selected->navigationURLs[navigation]);
             if (!url.isEmpty() && isSingleLine(url))
                 urls.push_back(url);
         }
@@ -197,16 +220,20 @@ private:
         auto found = m_tabs.find(id);
         if (found != m_tabs.end())
             return &found->second;
-        if (m_tabs.size() >= maximumTabs)
+        if (m_tabs.size() >= maximumTabs) {
+            m_overLimit = true;
             return nullptr;
+        }
         return &m_tabs[id];
     }
     Window* window(qint32 id) {
         auto found = m_windows.find(id);
         if (found != m_windows.end())
             return &found->second;
-        if (m_windows.size() >= maximumWindows)
+        if (m_windows.size() >= maximumWindows) {
+            m_overLimit = true;
             return nullptr;
+        }
         return &m_windows[id];
     }
 
@@ -217,14 +244,11 @@ private:
             tab.currentNavigation = index - 1;
         else if (tab.currentNavigation >= end)
             tab.currentNavigation = qint32(tab.currentNavigation - count);
-        std::map<qint32, QString> kept;
-        for (auto& [navigationIndex, url] : tab.navigations) {
-            if (navigationIndex < index)
-                kept.emplace(navigationIndex, std::move(url));
-            else if (navigationIndex >= end)
-                kept.emplace(qint32(navigationIndex - count), std::move(url));
-        }
-        tab.navigations = std::move(kept);
+        const std::size_t first = tab.firstNavigationFrom(index);
+        tab.eraseNavigations(first, tab.firstNavigationFrom(end));
+        for (auto later = tab.navigationIndices.begin() + qsizetype(first);
+             later != tab.navigationIndices.end(); ++later)
+            *later -= count;
     }
 
     // The payload is a pickle: its payload size, the tab id, then the
@@ -237,18 +261,27 @@ private:
         Reader reader(payload + 4, pickleSize);
         qint32 tabId = 0;
         qint32 index = 0;
-        QByteArray url;
+        QByteArrayView url;
         if (!reader.readInt(tabId) || !reader.readInt(index) || !reader.readString(url) || !tab(tabId))
             return false;
         Tab& target = *tab(tabId);
-        if (!target.navigations.count(index) && target.navigations.size() >= maximumNavigationsPerTab)
+        const std::size_t position = target.firstNavigationFrom(index);
+        if (position < target.navigationIndices.size() && target.navigationIndices[position] == index) {
+            target.navigationURLs[position] = url;
+            return true;
+        }
+        if (target.navigationIndices.size() >= maximumNavigationsPerTab) {
+            m_overLimit = true;
             return false;
-        target.navigations[index] = QString::fromUtf8(url);
+        }
+        target.navigationIndices.insert(target.navigationIndices.begin() + qsizetype(position), index);
+        target.navigationURLs.insert(target.navigationURLs.begin() + qsizetype(position), url);
         return true;
     }
 
     std::map<qint32, Tab> m_tabs;
     std::map<qint32, Window> m_windows;
+    bool m_overLimit = false;
 };
 
 } // namespace
@@ -280,7 +313,7 @@ std::optional<QStringList> selectedTabURLs(const QByteArray& file) {
         position += commandSize;
     }
     // A file of the marker version without its marker was never completely written.
-    if (version == plainVersionWithMarker && !markerSeen)
+    if ((version == plainVersionWithMarker && !markerSeen) || replay.isOverLimit())
         return std::nullopt;
     return replay.selectedTabURLs();
 }

@@ -2,24 +2,36 @@
 
 #include "platform/linux/MozLz4.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pellory::FirefoxSession {
 
 namespace {
 
+using Json = nlohmann::json;
+
+// The store is read in one pass that keeps only the URLs still in question,
+// never a tree of the whole document: a store of a few hundred tabs is mostly
+// history, form data and closed windows that go by unkept. The limits are far
+// beyond what a browser writes; a store past any of them is refused rather
+// than read at any cost.
+constexpr std::size_t maximumDepth = 1024;
+constexpr std::size_t maximumWindows = 10000;
+constexpr std::size_t maximumTabsPerWindow = 100000;
+constexpr std::size_t maximumEntriesPerTab = 100000;
+
 // Session indices are 1-based and not always in range (a tab still loading,
 // an older store); clamp them the way the browser does when restoring.
-qsizetype clampedIndex(const QJsonValue& oneBased, qsizetype count) {
-    const double value = oneBased.toDouble(double(count));
-    if (!(value >= 1))
+std::size_t clampedIndex(double oneBased, std::size_t count) {
+    if (!(oneBased >= 1))
         return 0;
-    if (value >= double(count))
+    if (oneBased >= double(count))
         return count - 1;
-    return qsizetype(value) - 1;
+    return std::size_t(oneBased) - 1;
 }
 
 // The answer is one URL per line: a value holding a line break (or any other
@@ -31,34 +43,220 @@ bool isSingleLine(const QString& url) {
     });
 }
 
+/**
+ * Follows windows[].tabs[].entries[].url through the parser's events and
+ * keeps, per window, the URL of the selected tab's current entry (empty when
+ * there is none). Members may come in any order and a repeated member
+ * replaces the earlier one, as in the browser's own reading; so a tab keeps
+ * the URL of each of its entries, and a window that of each of its tabs,
+ * until the object closes and its index is known.
+ */
+class Walk final : public nlohmann::json_sax<Json> {
+public:
+    /** The windows' URLs once the whole text was read; nullopt when it is not a store. */
+    std::optional<std::vector<std::string>> windowURLs(const QByteArray& json) && {
+        if (!Json::sax_parse(json.cbegin(), json.cend(), this))
+            return std::nullopt;
+        return std::move(m_windows);
+    }
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t value) override { return number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return number(double(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return number(value); }
+
+    bool string(string_t& value) override {
+        const Member member = m_member;
+        if (!scalar())
+            return false;
+        if (member == Member::url)
+            m_entries.back() = std::move(value);
+        return true;
+    }
+
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return open(Kind::object); }
+    bool start_array(std::size_t) override { return open(Kind::array); }
+
+    bool key(string_t& name) override {
+        m_member = Member::none;
+        switch (m_open.back()) {
+        case Role::store:
+            if (name == "windows")
+                m_member = Member::windows;
+            break;
+        case Role::window:
+            if (name == "tabs")
+                m_member = Member::tabs;
+            else if (name == "selected")
+                m_member = Member::selected;
+            break;
+        case Role::tab:
+            if (name == "entries")
+                m_member = Member::entries;
+            else if (name == "index")
+                m_member = Member::index;
+            break;
+        case Role::entry:
+            if (name == "url")
+                m_member = Member::url;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    bool end_object() override {
+        switch (m_open.back()) {
+        case Role::window:
+            if (!m_tabs.empty())
+                m_windows->back() = std::move(
+                    m_tabs[clampedIndex(m_selected.value_or(double(m_tabs.size())), m_tabs.size())]);
+            m_tabs.clear();
+            break;
+        case Role::tab:
+            if (!m_entries.empty())
+                m_tabs.back() = std::move(
+                    m_entries[clampedIndex(m_index.value_or(double(m_entries.size())), m_entries.size())]);
+            m_entries.clear();
+            break;
+        default:
+            break;
+        }
+        m_open.pop_back();
+        return true;
+    }
+
+    bool end_array() override {
+        m_open.pop_back();
+        return true;
+    }
+
+    // Any error refuses the whole store, a number beyond a double's range
+    // included: a URL read from a damaged store could be any text.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    enum class Kind { object, array, scalar };
+    // What an open container is to the walk; `other` for all it skips.
+    enum class Role { store, windows, window, tabs, tab, entries, entry, other };
+    // The member whose value comes next, among those the walk reads.
+    enum class Member { none, windows, tabs, selected, entries, index, url };
+
+    // A new element of one of the arrays read, counted against its limit.
+    bool element(std::vector<std::string>& urls, std::size_t maximumCount) {
+        if (urls.size() >= maximumCount)
+            return false;
+        urls.emplace_back();
+        return true;
+    }
+
+    // The role of a value about to start, after clearing what it replaces:
+    // any value of a member read replaces the earlier one, and one of the
+    // wrong kind leaves that member missing or empty. nullopt when the value
+    // makes the text no store or passes a limit.
+    std::optional<Role> place(Kind kind) {
+        const bool object = kind == Kind::object;
+        const bool array = kind == Kind::array;
+        if (m_open.empty())
+            return object ? std::optional(Role::store) : std::nullopt;
+        const Member member = std::exchange(m_member, Member::none);
+        switch (m_open.back()) {
+        case Role::store:
+            if (member != Member::windows)
+                return Role::other;
+            // A later "windows" replaces the earlier one, and one not an array leaves none.
+            m_windows.reset();
+            if (!array)
+                return Role::other;
+            m_windows.emplace();
+            return Role::windows;
+        case Role::windows:
+            if (!element(*m_windows, maximumWindows))
+                return std::nullopt;
+            if (object)
+                m_selected = 1; // the first tab when the member is missing
+            return object ? Role::window : Role::other;
+        case Role::window:
+            if (member == Member::tabs)
+                m_tabs.clear();
+            else if (member == Member::selected)
+                m_selected.reset();
+            return member == Member::tabs && array ? Role::tabs : Role::other;
+        case Role::tabs:
+            if (!element(m_tabs, maximumTabsPerWindow))
+                return std::nullopt;
+            if (object)
+                m_index.reset(); // the last entry when the member is missing
+            return object ? Role::tab : Role::other;
+        case Role::tab:
+            if (member == Member::entries)
+                m_entries.clear();
+            else if (member == Member::index)
+                m_index.reset();
+            return member == Member::entries && array ? Role::entries : Role::other;
+        case Role::entries:
+            if (!element(m_entries, maximumEntriesPerTab))
+                return std::nullopt;
+            return object ? Role::entry : Role::other;
+        case Role::entry:
+            if (member == Member::url)
+                m_entries.back().clear();
+            return Role::other;
+        case Role::other:
+            return Role::other;
+        }
+        return std::nullopt;
+    }
+
+    bool open(Kind kind) {
+        if (m_open.size() >= maximumDepth)
+            return false;
+        const std::optional<Role> role = place(kind);
+        if (!role)
+            return false;
+        m_open.push_back(*role);
+        return true;
+    }
+
+    bool scalar() { return place(Kind::scalar).has_value(); }
+
+    bool number(double value) {
+        const Member member = m_member;
+        if (!scalar())
+            return false;
+        if (member == Member::selected)
+            m_selected = value;
+        else if (member == Member::index)
+            m_index = value;
+        return true;
+    }
+
+    std::vector<Role> m_open; ///< one per container around the current value
+    Member m_member = Member::none;
+    std::optional<std::vector<std::string>> m_windows;
+    std::vector<std::string> m_tabs;    ///< of the window being read
+    std::vector<std::string> m_entries; ///< of the tab being read
+    std::optional<double> m_selected;   ///< of the window being read
+    std::optional<double> m_index;      ///< of the tab being read
+};
+
 } // namespace
 
 std::optional<QStringList> selectedTabURLs(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<std::vector<std::string>> windows = Walk().windowURLs(json);
+    if (!windows)
         return std::nullopt;
-    const QJsonValue windows = document.object().value(QLatin1String("windows"));
-    if (!windows.isArray())
-        return std::nullopt;
-
     QStringList urls;
-    for (const QJsonValue& windowValue : windows.toArray()) {
-        const QJsonArray tabs = windowValue.toObject().value(QLatin1String("tabs")).toArray();
-        if (tabs.isEmpty())
-            continue;
-        const QJsonValue selected = windowValue.toObject().value(QLatin1String("selected"));
-        const QJsonObject tab =
-            tabs.at(clampedIndex(selected.isUndefined() ? QJsonValue(1) : selected, tabs.size())).toObject();
-        const QJsonArray entries = tab.value(QLatin1String("entries")).toArray();
-        if (entries.isEmpty())
-            continue;
-        const QString url = entries.at(clampedIndex(tab.value(QLatin1String("index")), entries.size()))
-                                .toObject()
-                                .value(QLatin1String("url"))
-                                .toString();
+    for (const std::string& utf8 : *windows) {
+        QString url = QString::fromStdString(utf8);
         if (!url.isEmpty() && isSingleLine(url))
-            urls.push_back(url);
+            urls.push_back(std::move(url));
     }
     return urls;
 }

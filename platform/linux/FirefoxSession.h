@@ -10,7 +10,11 @@ namespace pellory::FirefoxSession {
 /**
  * One URL per open window, in the store's window order: the current history
  * entry of the window's selected tab. Windows without a readable entry are
- * skipped. nullopt when the text is not a session store.
+ * skipped. nullopt when the text is not a session store (nor JSON whose
+ * numbers fit a double), or one beyond any browser's size (more than 10,000
+ * windows, 100,000 tabs in a window or entries in a tab, containers nested
+ * more than 1,024 deep). One pass over the text, in memory for the URLs of
+ * one window's tabs and one tab's entries.
  */
 std::optional<QStringList> selectedTabURLs(const QByteArray& json);
 

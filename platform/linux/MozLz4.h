@@ -9,8 +9,12 @@
  */
 namespace pellory::MozLz4 {
 
-/** Largest decoded size accepted; larger claims are treated as damage. */
-inline constexpr qsizetype maximumDecodedSize = 256 * 1024 * 1024;
+/**
+ * Largest decoded size accepted; larger claims are treated as damage. A
+ * session store of thousands of tabs stays far below it, while a small file
+ * of repeated text can claim 255 times its own size.
+ */
+inline constexpr qsizetype maximumDecodedSize = 64 * 1024 * 1024;
 
 /**
  * The decoded contents; nullopt for a wrong magic, a truncated header, a size

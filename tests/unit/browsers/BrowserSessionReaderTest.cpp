@@ -91,6 +91,29 @@ TEST_F(ReaderFixture, ChromiumProfileNameCannotLeaveTheRoot) {
     EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://d/"});
 }
 
+TEST_F(ReaderFixture, ChromiumLocalStateAmongOtherSettings) {
+    const QString root = path("config/chromium/");
+    ASSERT_TRUE(writeFile(root + "Profile 2/Sessions/Session_1",
+                          SnssWriter().simpleWindow(1, 1, "https://two/").marker().data()));
+    ASSERT_TRUE(writeFile(root + "Default/Sessions/Session_1",
+                          SnssWriter().simpleWindow(1, 1, "https://default/").marker().data()));
+    ASSERT_TRUE(writeFile(root + "Local State",
+                          R"({"browser":{"last_used":"x"},"profile":{"info_cache":{"Default":{"name":"A"}},)"
+                          R"("last_used":"Profile \u0032"},"variations_seed":")" +
+                              QByteArray(100000, 'A') + R"("})"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://two/"});
+    // Damaged settings name no profile: the default one is read.
+    ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"})"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://default/"});
+    // So do settings nested past any browser's depth, however sound their text.
+    ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"},"deep":)" +
+                                                    QByteArray(1024, '[') + QByteArray(1024, ']') + "}"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://default/"});
+    ASSERT_TRUE(writeFile(root + "Local State", R"({"profile":{"last_used":"Profile 2"},"deep":)" +
+                                                    QByteArray(1023, '[') + QByteArray(1023, ']') + "}"));
+    EXPECT_EQ(reader.currentURLs(QStringLiteral("chromium")), QStringList{"https://two/"});
+}
+
 TEST_F(ReaderFixture, UnknownBrowsersAreNeverRead) {
     EXPECT_FALSE(reader.knows(QStringLiteral("com.apple.Safari")));
     EXPECT_EQ(reader.currentURLs(QStringLiteral("com.apple.Safari")), std::nullopt);

@@ -51,12 +51,14 @@ public:
     SnssWriter& closed(quint8 id, qint32 subject) {
         return command(id, littleEndian32(quint32(subject)) + QByteArray(12, '\0'));
     }
-    SnssWriter& navigation(qint32 tab, qint32 index, const QByteArray& url) {
+    /** `rest` follows the URL in the entry (by default an empty title); it is not read. */
+    SnssWriter& navigation(qint32 tab, qint32 index, const QByteArray& url,
+                           const QByteArray& rest = littleEndian32(0)) {
         QByteArray body = littleEndian32(quint32(tab)) + littleEndian32(quint32(index)) +
                           littleEndian32(quint32(url.size())) + url;
         while (body.size() % 4)
             body.append('\0');
-        body += littleEndian32(0); // empty title; the rest of the entry is not read
+        body += rest;
         return command(6, littleEndian32(quint32(body.size())) + body);
     }
     SnssWriter& marker() { return command(255, {}); }
