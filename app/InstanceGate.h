@@ -2,8 +2,8 @@
 
 #include "app/CommandProtocol.h"
 #include "app/RuntimeDirectory.h"
+#include "app/WriterLock.h"
 
-#include <QLockFile>
 #include <QString>
 #include <chrono>
 
@@ -11,9 +11,9 @@ namespace pellory {
 
 /**
  * Decides whether this process talks to the running instance or does the work
- * itself. Every process that changes the files holds the per-user lock from
- * loading them to its last save (the instance for its whole life), so taking
- * the lock also proves that no instance answers.
+ * itself. Every process that changes the files holds the lock of the data
+ * folder from loading them to its last save (the instance for its whole life),
+ * so taking the lock also proves that no instance answers.
  */
 class InstanceGate {
 public:
@@ -42,10 +42,17 @@ public:
     const RuntimePaths& paths() const { return m_paths; }
     /** Released by the destructor, or earlier by unlock(). */
     void unlock() { m_lock.unlock(); }
+    /**
+     * Tells later processes, through the lock file, that the lock's holder
+     * answers at `socketPath`: a command whose own runtime folder differs (no
+     * XDG_RUNTIME_DIR under cron or ssh) still reaches the instance. Only
+     * while locked.
+     */
+    void announce(const QString& socketPath);
 
 private:
     RuntimePaths m_paths;
-    QLockFile m_lock;
+    WriterLock m_lock;
 };
 
 } // namespace pellory

@@ -4,7 +4,6 @@
 #include "app/ui/TrayApplication.h"
 
 #include <QApplication>
-
 #include <QStringList>
 
 int main(int argc, char** argv) {

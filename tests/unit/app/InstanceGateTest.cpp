@@ -4,11 +4,15 @@
 #include "app/PeerCredentials.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +53,7 @@ protected:
 };
 
 TEST_F(InstanceGateTest, RunningInstanceAnswers) {
-    QLockFile instanceLock(paths.lockFile);
+    WriterLock instanceLock(paths.lockFile);
     ASSERT_TRUE(instanceLock.tryLock());
     CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
         respond({0, request.arguments.join(' ') + "\n", {}});
@@ -62,7 +66,7 @@ TEST_F(InstanceGateTest, RunningInstanceAnswers) {
 }
 
 TEST_F(InstanceGateTest, WithoutInstanceTheLockIsTakenOnceFree) {
-    auto holder = std::make_unique<QLockFile>(paths.lockFile);
+    auto holder = std::make_unique<WriterLock>(paths.lockFile);
     ASSERT_TRUE(holder->tryLock());
     InstanceGate gate(paths);
     QElapsedTimer sinceStart;
@@ -74,12 +78,12 @@ TEST_F(InstanceGateTest, WithoutInstanceTheLockIsTakenOnceFree) {
     EXPECT_EQ(outcome.kind, Kind::locked);
     EXPECT_GE(sinceStart.elapsed(), 300);
     // Held now: a third process has to wait.
-    QLockFile third(paths.lockFile);
+    WriterLock third(paths.lockFile);
     EXPECT_FALSE(third.tryLock());
 }
 
 TEST_F(InstanceGateTest, GivesUpWhenTheLockStaysTaken) {
-    QLockFile holder(paths.lockFile);
+    WriterLock holder(paths.lockFile);
     ASSERT_TRUE(holder.tryLock());
     InstanceGate gate(paths);
     const InstanceGate::Outcome outcome = sendOrLock(gate, {{"list"}}, 400ms);
@@ -89,7 +93,7 @@ TEST_F(InstanceGateTest, GivesUpWhenTheLockStaysTaken) {
 
 TEST_F(InstanceGateTest, InstanceStartingLaterIsReached) {
     // The instance holds the lock before it listens: a command must wait for its socket.
-    QLockFile instanceLock(paths.lockFile);
+    WriterLock instanceLock(paths.lockFile);
     ASSERT_TRUE(instanceLock.tryLock());
     CommandServer server([](const CommandProtocol::Request&, const CommandServer::Respond& respond) {
         respond({0, "late\n", {}});
@@ -104,6 +108,96 @@ TEST_F(InstanceGateTest, InstanceStartingLaterIsReached) {
     });
     EXPECT_EQ(outcome.kind, Kind::replied);
     EXPECT_EQ(outcome.reply.out, "late\n");
+}
+
+// Cron and ssh give a command no XDG_RUNTIME_DIR, so it looks for the socket
+// in another folder than the instance's; the lock they share says where it is.
+class AnnouncedInstanceTest : public InstanceGateTest {
+protected:
+    QString sharedLock = root.filePath("data/writer.lock");
+    RuntimePaths instancePaths = runtimeIn("instance");
+    RuntimePaths commandPaths = runtimeIn("command");
+
+    RuntimePaths runtimeIn(const QString& name) {
+        std::optional<RuntimePaths> prepared = preparePrivateDirectory(root.filePath(name));
+        EXPECT_TRUE(prepared);
+        prepared->lockFile = sharedLock;
+        return *prepared;
+    }
+    void SetUp() override { ASSERT_TRUE(QDir(root.path()).mkpath("data")); }
+};
+
+TEST_F(AnnouncedInstanceTest, CommandFromAnotherEnvironmentReachesTheInstance) {
+    InstanceGate instanceGate(instancePaths);
+    ASSERT_EQ(instanceGate.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
+        respond({0, "instance: " + request.arguments.join(' ') + "\n", {}});
+    });
+    ASSERT_TRUE(server.listen(instancePaths.socketFile, nullptr));
+    instanceGate.announce(instancePaths.socketFile);
+
+    InstanceGate commandGate(commandPaths);
+    const InstanceGate::Outcome outcome = sendOrLock(commandGate, {{"capture", "Cron"}}, 5s);
+    EXPECT_EQ(outcome.kind, Kind::replied) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.reply.out, "instance: capture Cron\n");
+}
+
+TEST_F(AnnouncedInstanceTest, AnnouncedSocketInAnOpenFolderIsNotTrusted) {
+    InstanceGate instanceGate(instancePaths);
+    ASSERT_EQ(instanceGate.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    const QString openFolder = root.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(openFolder));
+    ASSERT_TRUE(QFile::setPermissions(openFolder, QFile::Permissions(0x7755)));
+    bool reached = false;
+    CommandServer server([&](const CommandProtocol::Request&, const CommandServer::Respond& respond) {
+        reached = true;
+        respond({0, {}, {}});
+    });
+    ASSERT_TRUE(server.listen(openFolder + "/command.sock", nullptr));
+    ASSERT_TRUE(QFile::setPermissions(openFolder, QFile::Permissions(0x7755))); // the server tightened it
+    instanceGate.announce(openFolder + "/command.sock");
+
+    InstanceGate commandGate(commandPaths);
+    const InstanceGate::Outcome outcome = sendOrLock(commandGate, {{"list"}}, 400ms);
+    EXPECT_EQ(outcome.kind, Kind::failed);
+    EXPECT_FALSE(reached);
+}
+
+TEST(WriterLockTest, TheKernelReleasesTheLockOfAProcessThatDied) {
+    QTemporaryDir root;
+    const QString path = root.filePath("writer.lock");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriterLock lock(path);
+        const char taken = lock.tryLock() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
+        ::pause(); // killed below, never unlocking
+        ::_exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    WriterLock mine(path);
+    EXPECT_FALSE(mine.tryLock(50));
+    EXPECT_EQ(mine.error(), WriterLock::Error::held);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(mine.tryLock(1000));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(WriterLockTest, NoteReplacesTheEarlierOne) {
+    QTemporaryDir root;
+    WriterLock lock(root.filePath("writer.lock"));
+    ASSERT_TRUE(lock.tryLock());
+    lock.setNote("4242\n/run/user/1000/pellory/command.sock\n");
+    EXPECT_EQ(WriterLock::readNote(lock.path()), "4242\n/run/user/1000/pellory/command.sock\n");
+    lock.setNote("17\n");
+    EXPECT_EQ(WriterLock::readNote(lock.path()), "17\n");
 }
 
 TEST(PeerCredentialsTest, ReportsTheUserAtTheOtherEnd) {
