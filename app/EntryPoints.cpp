@@ -160,7 +160,7 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
     Instance instance;
     if (!instance.listen(paths->socketFile, &error))
         return fail(QStringLiteral("could not listen on %1: %2").arg(paths->socketFile, error));
-    gate.announceInstance(paths->socketFile);
+    gate.announce(paths->socketFile);
     if (startInterface)
         startInterface(instance);
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
+#include "app/StoreAccess.h"
 #include "app/StoreCommands.h"
 #include "store/WorkspaceStore.h"
 
@@ -17,10 +18,9 @@ Instance::Instance(QObject* parent)
       m_server(new CommandServer([this](const CommandProtocol::Request& request,
                                         const CommandServer::Respond& respond) { handle(request, respond); },
                                  this)) {
-    // The load problems of start-up are the interface's to show (captureError);
-    // a command sent later works on whatever list the instance has.
+    // A command refuses here exactly as it would in a process of its own.
     addAllCommands(
-        m_commands, [this](std::ostream&) { return m_store.get(); },
+        m_commands, [this](std::ostream& err) { return usableStore(*m_store, err); },
         [this](std::ostream&) { return &m_platform->screens(); });
 }
 

@@ -2,19 +2,18 @@
 
 #include "app/CommandProtocol.h"
 #include "app/RuntimeDirectory.h"
+#include "app/WriterLock.h"
 
-#include <QLockFile>
 #include <QString>
 #include <chrono>
-#include <optional>
 
 namespace pellory {
 
 /**
  * Decides whether this process talks to the running instance or does the work
- * itself. Every process that changes the files holds the per-user lock from
- * loading them to its last save (the instance for its whole life), so taking
- * the lock also proves that no instance answers.
+ * itself. Every process that changes the files holds the lock of the data
+ * folder from loading them to its last save (the instance for its whole life),
+ * so taking the lock also proves that no instance answers.
  */
 class InstanceGate {
 public:
@@ -30,10 +29,6 @@ public:
     };
 
     explicit InstanceGate(RuntimePaths paths);
-    /** Withdraws the announcement of announceInstance(). */
-    ~InstanceGate();
-    InstanceGate(const InstanceGate&) = delete;
-    InstanceGate& operator=(const InstanceGate&) = delete;
 
     /**
      * Sends `request` to the running instance, waiting up to `replyTimeout` for
@@ -47,30 +42,20 @@ public:
                        std::chrono::milliseconds patience,
                        std::chrono::milliseconds unreachablePatience = std::chrono::seconds(3));
 
-    /**
-     * Tells later processes, beside the lock, that the lock's holder is the
-     * instance listening at `socketPath`; the caller holds the lock. Lets a
-     * command fail at once with the right reason when the instance cannot be
-     * reached, and find it when its own runtime folder differs.
-     */
-    bool announceInstance(const QString& socketPath);
-
     const RuntimePaths& paths() const { return m_paths; }
     /** Released by the destructor, or earlier by unlock(). */
     void unlock() { m_lock.unlock(); }
+    /**
+     * Tells later processes, through the lock file, that the lock's holder
+     * answers at `socketPath`: a command whose own runtime folder differs (no
+     * XDG_RUNTIME_DIR under cron or ssh) still reaches the instance. Only
+     * while locked.
+     */
+    void announce(const QString& socketPath);
 
 private:
-    struct Announced {
-        qint64 pid = 0;
-        QString socketPath;
-    };
-    /** The announced instance, when it is the one holding the lock now. */
-    std::optional<Announced> lockHoldingInstance() const;
-
     RuntimePaths m_paths;
-    QString m_announcement;
-    QLockFile m_lock;
-    bool m_announced = false;
+    WriterLock m_lock;
 };
 
 } // namespace pellory

@@ -1,5 +1,6 @@
 #include "app/ListCommand.h"
 
+#include "app/TerminalText.h"
 #include "model/WorkspaceJson.h"
 
 #include <ostream>
@@ -10,18 +11,6 @@ namespace {
 
 QString plural(qsizetype count, const QString& noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? QString() : QStringLiteral("s"));
-}
-
-// A name is typed by the user and may hold line breaks or escape sequences;
-// one line per workspace must stay one line on any terminal.
-QString printable(const QString& name) {
-    QString line = name;
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return line;
 }
 
 } // namespace
@@ -47,7 +36,7 @@ CommandSpec listCommand(StoreAccess access) {
             const QString line =
                 QStringLiteral("%1. %2 — %3, %4\n")
                     .arg(position++)
-                    .arg(printable(state.name), plural(state.appCount(), QStringLiteral("app")),
+                    .arg(terminalSafe(state.name), plural(state.appCount(), QStringLiteral("app")),
                          plural(static_cast<qsizetype>(state.windows.size()), QStringLiteral("window")));
             output.out << line.toStdString();
         }

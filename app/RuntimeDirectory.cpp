@@ -1,5 +1,8 @@
 #include "app/RuntimeDirectory.h"
 
+#include "app/DataDirectory.h"
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -59,9 +62,19 @@ std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QS
 
 std::optional<RuntimePaths> userRuntimePaths(QString* error) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error);
-    return preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+    std::optional<RuntimePaths> paths =
+        !runtime.isEmpty() && QDir::isAbsolutePath(runtime)
+            ? preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error)
+            : preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+    if (!paths)
+        return std::nullopt;
+    // The lock guards the files, so it lives beside them: a process started
+    // without XDG_RUNTIME_DIR (cron, ssh, a service) meets the same lock.
+    const QString dataFolder = QDir(applicationSupportDirectory()).filePath(QStringLiteral("Pellory"));
+    if (!PrivateFiles::ensurePrivateFolder(dataFolder, error))
+        return std::nullopt;
+    paths->lockFile = QDir(dataFolder).filePath(QStringLiteral("writer.lock"));
+    return paths;
 }
 
 } // namespace pellory

@@ -5,13 +5,13 @@
 
 namespace pellory {
 
-/** Where the running instance keeps its lock and its command socket. */
+/** Where the running instance listens for commands, and the lock of the user's files. */
 struct RuntimePaths {
     QString directory;
     QString lockFile;   ///< held by every process that changes the files
     QString socketFile; ///< the running instance listens here
 
-    /** The paths inside `directory`. */
+    /** The socket and the lock both inside `directory`. */
     static RuntimePaths in(const QString& directory);
 };
 
@@ -19,7 +19,9 @@ struct RuntimePaths {
  * The per-user runtime folder "pellory": under $XDG_RUNTIME_DIR when that is an
  * absolute path, else /tmp/pellory-<uid>. Creates it with mode 0700 when
  * missing. The folder must be a real directory (not a link) owned by this user;
- * access for others is taken away. nullopt with `error` set otherwise.
+ * access for others is taken away. The lock is "writer.lock" in the data folder
+ * (applicationSupportDirectory()/Pellory, created with mode 0700 when missing)
+ * whatever the runtime folder. nullopt with `error` set otherwise.
  */
 std::optional<RuntimePaths> userRuntimePaths(QString* error = nullptr);
 

@@ -16,8 +16,19 @@ namespace pellory {
  */
 using StoreAccess = std::function<WorkspaceStore*(std::ostream& err)>;
 
-/** Why the store started without the saved list, as lines for stderr; empty when it loaded fine. */
+/**
+ * Why the store started without the saved list, as lines for stderr; empty
+ * when it loaded fine or has since saved a list of its own.
+ */
 QString describeLoadFailure(const WorkspaceStore& store);
+
+/**
+ * `store` when commands may work on it; otherwise nullptr after writing
+ * describeLoadFailure() to `err`, so that no command works on a list that only
+ * looks empty. The running instance and a command run in-process both decide
+ * through this.
+ */
+WorkspaceStore* usableStore(WorkspaceStore& store, std::ostream& err);
 
 /**
  * A store opened on first use and kept for the rest of the process. When

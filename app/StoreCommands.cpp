@@ -1,8 +1,10 @@
 #include "app/StoreCommands.h"
 
 #include "app/ListCommand.h"
+#include "app/TerminalText.h"
 #include "displays/DisplaySignatureReader.h"
 #include "model/WorkspaceJson.h"
+#include "model/WorkspaceName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +38,8 @@ std::optional<WorkspaceState> workspaceArgument(const WorkspaceStore& store, con
                                                 CommandOutput& output) {
     const std::optional<std::size_t> index = findWorkspace(store.states(), argument);
     if (!index) {
-        output.err << QStringLiteral("pellory: no workspace is named or numbered \"%1\"\n").arg(argument);
+        output.err << QStringLiteral("pellory: no workspace is named or numbered \"%1\"\n")
+                          .arg(terminalSafe(argument));
         return std::nullopt;
     }
     return store.states()[*index];
@@ -60,6 +63,15 @@ QByteArray signatureJson(const DisplaySignature& signature) {
     const QJsonObject object =
         saved.array().at(0).toObject().value(QStringLiteral("displaySignature")).toObject();
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+/** The store's error, then the path and the system's reason, for a save that failed. */
+void reportSaveFailure(const WorkspaceStore& store, CommandOutput& output) {
+    output.err << terminalSafe(
+                      store.captureError().value_or(QStringLiteral("Could not save workspace states.")))
+               << '\n';
+    if (!store.lastSaveFailure().isEmpty())
+        output.err << terminalSafe(store.lastSaveFailure()) << '\n';
 }
 
 } // namespace
@@ -91,18 +103,27 @@ CommandSpec captureCommand(StoreAccess access) {
             output.err << QStringLiteral("pellory: a workspace needs a name\n");
             return CommandLine::usageError;
         }
+        if (name.size() > maxWorkspaceNameLength) {
+            output.err << QStringLiteral("pellory: workspace names are limited to %1 characters\n")
+                              .arg(maxWorkspaceNameLength);
+            return CommandLine::usageError;
+        }
         WorkspaceStore* store = access(output.err);
         if (!store)
             return CommandLine::failure;
         store->captureState(name, captureIcon, captureAccent, QString());
-        if (store->statusMessage() != QLatin1String("Capture failed."))
-            output.out << store->statusMessage() << '\n';
-        if (const std::optional<QString> error = store->captureError()) {
-            if (store->statusMessage() == QLatin1String("Capture failed."))
-                output.err << store->statusMessage() << ' ';
-            output.err << *error << '\n';
+        if (store->statusMessage() == QLatin1String("Capture failed.")) {
+            output.err << store->statusMessage() << ' '
+                       << terminalSafe(store->captureError().value_or(QString())) << '\n';
             return CommandLine::failure;
         }
+        // The status already says "Saved": a list that did not reach the disk
+        // must not be announced as saved.
+        if (!store->lastSaveSucceeded()) {
+            reportSaveFailure(*store, output);
+            return CommandLine::failure;
+        }
+        output.out << terminalSafe(store->statusMessage()) << '\n';
         return CommandLine::success;
     };
     return command;
@@ -130,10 +151,10 @@ CommandSpec restoreCommand(StoreAccess access) {
                                              .value_or(RestoreBehavior::full);
         store->restore(*state, behavior);
         if (const std::optional<QString> error = store->restoreError()) {
-            output.err << store->statusMessage() << ' ' << *error << '\n';
+            output.err << store->statusMessage() << ' ' << terminalSafe(*error) << '\n';
             return CommandLine::failure;
         }
-        output.out << store->statusMessage() << '\n';
+        output.out << terminalSafe(store->statusMessage()) << '\n';
         return CommandLine::success;
     };
     return command;
@@ -156,11 +177,10 @@ CommandSpec deleteCommand(StoreAccess access) {
             return CommandLine::failure;
         store->deleteState(*state);
         if (!store->lastSaveSucceeded()) {
-            output.err << store->captureError().value_or(QStringLiteral("Could not save workspace states."))
-                       << '\n';
+            reportSaveFailure(*store, output);
             return CommandLine::failure;
         }
-        output.out << QStringLiteral("Deleted %1.\n").arg(state->name);
+        output.out << QStringLiteral("Deleted %1.\n").arg(terminalSafe(state->name));
         return CommandLine::success;
     };
     return command;

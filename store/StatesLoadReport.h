@@ -9,6 +9,7 @@ struct StatesLoadReport {
     enum class Outcome {
         missing,     ///< no file yet: an empty list
         unreadable,  ///< the file exists but could not be read: an empty list
+        tooLarge,    ///< the file is over the size bound: an empty list, the file never written over
         undecodable, ///< the content is not a valid list: an empty list, the file moved aside
         loaded       ///< the list was read
     };

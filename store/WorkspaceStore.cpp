@@ -6,7 +6,8 @@
 #include "observers/MonitorObserver.h"
 #include "observers/PermissionMonitor.h"
 #include "observers/SleepWakeObserver.h"
-#include "store/PrivateFiles.h"
+#include "platform/PrivateFiles.h"
+#include "store/StatesMerge.h"
 #include "workspace/WorkspaceRestoreService.h"
 #include "workspace/WorkspaceSnapshotService.h"
 
@@ -72,7 +73,7 @@ void WorkspaceStore::createOwnedParts() {
 }
 
 void WorkspaceStore::loadStates() {
-    const PrivateFiles::ReadResult file = PrivateFiles::readWhole(m_saveFilePath);
+    const PrivateFiles::ReadResult file = PrivateFiles::readWhole(m_saveFilePath, maxStatesFileBytes);
     switch (file.status) {
     case PrivateFiles::ReadResult::Status::missing:
         m_statesLoadReport = {StatesLoadReport::Outcome::missing, {}, {}};
@@ -82,6 +83,13 @@ void WorkspaceStore::loadStates() {
         // first save, in case it only could not be read this once.
         m_statesLoadReport = {StatesLoadReport::Outcome::unreadable, file.error, {}};
         m_unusedStatesInPlace = true;
+        return;
+    case PrivateFiles::ReadResult::Status::tooLarge:
+        // Size alone says nothing about whether the content is the user's: it
+        // stays exactly where it is, and nothing is ever written over it.
+        m_statesLoadReport = {StatesLoadReport::Outcome::tooLarge, file.error, {}};
+        m_statesTooLarge = true;
+        setCaptureError(couldNotReadStates());
         return;
     case PrivateFiles::ReadResult::Status::read:
         break;
@@ -99,11 +107,13 @@ void WorkspaceStore::loadStates() {
         return;
     }
     m_statesLoadReport = {StatesLoadReport::Outcome::loaded, {}, {}};
+    m_savedStates = *decoded;
+    m_savedStamp = PrivateFiles::stampOf(m_saveFilePath);
     setStates(std::move(*decoded));
 }
 
 void WorkspaceStore::loadSettings() {
-    const PrivateFiles::ReadResult file = PrivateFiles::readWhole(m_settingsFilePath);
+    const PrivateFiles::ReadResult file = PrivateFiles::readWhole(m_settingsFilePath, maxSettingsFileBytes);
     if (file.status != PrivateFiles::ReadResult::Status::read)
         return;
     if (const std::optional<AppSettings> settings = WorkspaceJson::decodeSettings(file.bytes))
@@ -235,14 +245,33 @@ void WorkspaceStore::replaceState(const WorkspaceState& state) {
 }
 
 void WorkspaceStore::save() {
-    // Never write over a file that start-up could not use while it is still in place.
-    m_lastSaveSucceeded = (!m_unusedStatesInPlace || setAsideUnusedStates()) &&
-                          PrivateFiles::writeAtomically(m_saveFilePath, WorkspaceJson::encodeStates(m_states));
-    if (!m_lastSaveSucceeded)
-        setCaptureError(couldNotSaveStates());
+    QString failure;
+    if (m_statesTooLarge) {
+        failure = QStringLiteral("%1 is left as it is: it is larger than %2 bytes, and only a file that "
+                                 "could be read is ever replaced")
+                      .arg(m_saveFilePath)
+                      .arg(maxStatesFileBytes);
+    } else if (m_unusedStatesInPlace && !setAsideUnusedStates()) {
+        // Never write over a file that start-up could not use while it is still in place.
+        failure = QStringLiteral("Could not move %1 aside; it is left in place").arg(m_saveFilePath);
+    } else if (adoptChangesOnDisk(&failure)) {
+        const QByteArray bytes = WorkspaceJson::encodeStates(m_states);
+        if (PrivateFiles::writeAtomically(m_saveFilePath, bytes, &failure)) {
+            m_savedStates = m_states;
+            m_savedStamp = PrivateFiles::stampOf(m_saveFilePath);
+        }
+    }
+    m_lastSaveSucceeded = failure.isEmpty();
+    m_lastSaveFailure = failure;
+    if (m_lastSaveSucceeded) {
+        m_hasSavedStates = true;
+        return;
+    }
+    setCaptureError(couldNotSaveStates());
 }
 
 void WorkspaceStore::persistSettings() {
+    // Failures are not reported; the old file is never replaced by a broken one.
     PrivateFiles::writeAtomically(m_settingsFilePath,
                                   WorkspaceJson::encodeSettings(AppSettings{m_automationEnabled}));
 }
@@ -261,6 +290,41 @@ void WorkspaceStore::applyLaunchAtLogin(bool enabled) {
         setCaptureError(QStringLiteral("Failed to update login item: ") + *failure);
 }
 
+bool WorkspaceStore::adoptChangesOnDisk(QString* failure) {
+    const std::optional<PrivateFiles::FileStamp> now = PrivateFiles::stampOf(m_saveFilePath);
+    // Unchanged, or removed by hand: either way memory holds everything to keep.
+    if (!now || now == m_savedStamp)
+        return true;
+    const PrivateFiles::ReadResult file = PrivateFiles::readWhole(m_saveFilePath, maxStatesFileBytes);
+    std::optional<std::vector<WorkspaceState>> theirs;
+    if (file.status == PrivateFiles::ReadResult::Status::read)
+        theirs = WorkspaceJson::decodeStates(file.bytes);
+    if (file.status == PrivateFiles::ReadResult::Status::tooLarge) {
+        m_statesTooLarge = true;
+        *failure = QStringLiteral("%1 changed on disk and is now larger than %2 bytes; it is left as it is")
+                       .arg(m_saveFilePath)
+                       .arg(maxStatesFileBytes);
+        return false;
+    }
+    if (!theirs) {
+        // Whatever was written there may be someone's: keep it under another name.
+        if (!PrivateFiles::moveAside(m_saveFilePath, m_env.clock.now())) {
+            *failure =
+                QStringLiteral("%1 changed on disk and could not be read or moved aside").arg(m_saveFilePath);
+            return false;
+        }
+        m_savedStamp.reset();
+        return true;
+    }
+    std::vector<WorkspaceState> merged = mergeStates(m_savedStates, *theirs, m_states);
+    m_savedStates = std::move(*theirs);
+    m_savedStamp = now;
+    setStates(std::move(merged));
+    if (m_selectedStateID && !indexOf(*m_selectedStateID))
+        setSelectedStateID(m_states.empty() ? std::nullopt : std::optional<QUuid>(m_states.front().id));
+    return true;
+}
+
 bool WorkspaceStore::setAsideUnusedStates() {
     if (!QFileInfo::exists(m_saveFilePath)) {
         m_unusedStatesInPlace = false; // removed by someone else: nothing left to protect
@@ -271,6 +335,7 @@ bool WorkspaceStore::setAsideUnusedStates() {
         return false;
     m_statesLoadReport.movedAsidePath = *target;
     m_unusedStatesInPlace = false;
+    m_savedStamp.reset();
     return true;
 }
 

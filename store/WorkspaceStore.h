@@ -5,6 +5,7 @@
 #include "model/AutomationRule.h"
 #include "model/RestoreBehavior.h"
 #include "model/WorkspaceState.h"
+#include "platform/PrivateFiles.h"
 #include "store/AnalyticsClient.h"
 #include "store/StatesLoadReport.h"
 #include "store/StoreEnvironment.h"
@@ -58,6 +59,13 @@ public:
 
     /** The cooldown of automatic restores, in seconds. */
     static constexpr double automationCooldown = 4.0;
+    /**
+     * The largest states.json start-up reads (64 MiB, thousands of times a real
+     * list). A larger file is not loaded, and never moved or written over.
+     */
+    static constexpr qint64 maxStatesFileBytes = qint64(64) * 1024 * 1024;
+    /** The largest settings.json read; a larger one counts as not decodable. */
+    static constexpr qint64 maxSettingsFileBytes = qint64(1) * 1024 * 1024;
 
     /**
      * Creates the owned parts, loads states.json and settings.json from
@@ -108,12 +116,19 @@ public:
      */
     void deleteState(const WorkspaceState& state);
     /**
-     * Writes states.json. A failure sets captureError to "Could not save
-     * workspace states."; success leaves captureError alone.
+     * Writes states.json. When another writer replaced or edited the file since
+     * this store last read or wrote it, its changes are taken in first (see
+     * mergeStates), so that no workspace saved elsewhere is lost. A failure sets
+     * captureError to "Could not save workspace states."; success leaves
+     * captureError alone.
      */
     void save();
     /** Whether the latest save() wrote states.json (true before any save). */
     bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
+    /** Why the latest save() failed, with the path and the system's reason; empty after a success. */
+    QString lastSaveFailure() const { return m_lastSaveFailure; }
+    /** Whether any save() since start-up wrote states.json: the list in memory is then the saved one. */
+    bool hasSavedStates() const { return m_hasSavedStates; }
     /** Writes settings.json; failures are ignored. */
     void persistSettings();
     /** Puts `state` in place of the workspace with its id (for the editor, which saves after). No-op if none.
@@ -210,6 +225,9 @@ private:
     void applyLaunchAtLogin(bool enabled);
     /** Moves the states.json start-up could not use out of the way; false while it is still in place. */
     bool setAsideUnusedStates();
+    /** Takes in what another writer left in states.json since the last read or write; false when it cannot.
+     */
+    bool adoptChangesOnDisk(QString* failure);
 
     StoreEnvironment m_env;
     AnalyticsClient m_analytics;
@@ -225,6 +243,11 @@ private:
     QString m_settingsFilePath;
     StatesLoadReport m_statesLoadReport;
     bool m_lastSaveSucceeded = true;
+    QString m_lastSaveFailure;
+    bool m_hasSavedStates = false;
+    bool m_statesTooLarge = false;                       ///< states.json is over the bound: never replaced
+    std::vector<WorkspaceState> m_savedStates;           ///< the list as last read from or written to disk
+    std::optional<PrivateFiles::FileStamp> m_savedStamp; ///< the file as last read or written
     bool m_unusedStatesInPlace = false; ///< a states.json start-up could not use, not yet set aside
 
     std::vector<WorkspaceState> m_states;

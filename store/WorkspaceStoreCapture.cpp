@@ -1,5 +1,6 @@
 // Capture and manual restore: the two things a user asks for by hand.
 
+#include "model/WorkspaceName.h"
 #include "observers/PermissionMonitor.h"
 #include "store/AnalyticsService.h"
 #include "store/StoreStatusText.h"
@@ -35,6 +36,15 @@ void WorkspaceStore::captureState(const QString& name, const QString& icon, cons
                                   const QString& notes) {
     setCapturing(true);
     setCaptureError(std::nullopt);
+
+    // Every way a name comes in (panel, command line, socket) ends here.
+    if (name.size() > maxWorkspaceNameLength) {
+        setCaptureError(
+            QStringLiteral("Workspace names are limited to %1 characters.").arg(maxWorkspaceNameLength));
+        setStatusMessage(StoreStatusText::captureFailed());
+        setCapturing(false);
+        return;
+    }
 
     std::optional<WorkspaceState> captured;
     try {

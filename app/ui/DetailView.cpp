@@ -16,6 +16,7 @@
 #include "app/ui/Widgets.h"
 #include "displays/DisplayRemapper.h"
 #include "displays/DisplaySignatureReader.h"
+#include "model/WorkspaceName.h"
 #include "platform/Clock.h"
 #include "store/WorkspaceStore.h"
 
@@ -131,6 +132,7 @@ QWidget* DetailView::buildHeader() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_nameField = new QLineEdit;
+    m_nameField->setMaxLength(static_cast<int>(maxWorkspaceNameLength));
     m_nameField->setPlaceholderText(QStringLiteral("Name"));
     m_nameField->setFont(Theme::font(20, Theme::Weight::bold));
     m_nameField->setStyleSheet(QString::fromLatin1(nameFieldStyle));

@@ -7,6 +7,7 @@
 #include "app/ui/SymbolView.h"
 #include "app/ui/Theme.h"
 #include "app/ui/Widgets.h"
+#include "model/WorkspaceName.h"
 #include "store/WorkspaceStore.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ QWidget* MenuBarPanel::buildQuickCaptureRow() {
     row->setContentsMargins(16, 0, 16, 12);
     row->setSpacing(8);
     m_nameField = new QLineEdit;
+    m_nameField->setMaxLength(static_cast<int>(maxWorkspaceNameLength));
     m_nameField->setPlaceholderText(QStringLiteral("Name this setup..."));
     m_nameField->setFont(Theme::font(12));
     m_nameField->setStyleSheet(QString::fromLatin1(nameFieldStyle));

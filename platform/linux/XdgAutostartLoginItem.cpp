@@ -1,9 +1,10 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <glib.h>
 #include <memory>
 
@@ -96,13 +97,10 @@ std::optional<QString> XdgAutostartLoginItem::enable() {
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execValue(m_executablePath), stringValue(m_executablePath));
-    QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(entry.toUtf8()) < 0)
-        return file.errorString();
-    if (!file.commit())
-        return file.errorString();
+    // A half-written entry on a full disk would leave the session starting nothing.
+    QString error;
+    if (!PrivateFiles::writeAtomically(m_entryPath, entry.toUtf8(), &error))
+        return error;
     return std::nullopt;
 }
 

@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 class InstanceTest : public E2eTest {
 protected:
-    /** The pid written in the per-user lock, or 0. */
+    /** The pid written in the lock of the data folder, or 0. */
     static qint64 lockHolder() {
-        QFile file(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("pellory/instance.lock"));
+        QFile file(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("Pellory/writer.lock"));
         return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
     }
 

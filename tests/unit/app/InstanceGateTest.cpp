@@ -7,11 +7,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(InstanceGateTest, RunningInstanceAnswers) {
-    QLockFile instanceLock(paths.lockFile);
+    WriterLock instanceLock(paths.lockFile);
     ASSERT_TRUE(instanceLock.tryLock());
     CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
         respond({0, request.arguments.join(' ') + "\n", {}});
@@ -65,7 +66,7 @@ TEST_F(InstanceGateTest, RunningInstanceAnswers) {
 }
 
 TEST_F(InstanceGateTest, WithoutInstanceTheLockIsTakenOnceFree) {
-    auto holder = std::make_unique<QLockFile>(paths.lockFile);
+    auto holder = std::make_unique<WriterLock>(paths.lockFile);
     ASSERT_TRUE(holder->tryLock());
     InstanceGate gate(paths);
     QElapsedTimer sinceStart;
@@ -77,12 +78,12 @@ TEST_F(InstanceGateTest, WithoutInstanceTheLockIsTakenOnceFree) {
     EXPECT_EQ(outcome.kind, Kind::locked);
     EXPECT_GE(sinceStart.elapsed(), 300);
     // Held now: a third process has to wait.
-    QLockFile third(paths.lockFile);
+    WriterLock third(paths.lockFile);
     EXPECT_FALSE(third.tryLock());
 }
 
 TEST_F(InstanceGateTest, GivesUpWhenTheLockStaysTaken) {
-    QLockFile holder(paths.lockFile);
+    WriterLock holder(paths.lockFile);
     ASSERT_TRUE(holder.tryLock());
     InstanceGate gate(paths);
     const InstanceGate::Outcome outcome = sendOrLock(gate, {{"list"}}, 400ms);
@@ -92,7 +93,7 @@ TEST_F(InstanceGateTest, GivesUpWhenTheLockStaysTaken) {
 
 TEST_F(InstanceGateTest, InstanceStartingLaterIsReached) {
     // The instance holds the lock before it listens: a command must wait for its socket.
-    QLockFile instanceLock(paths.lockFile);
+    WriterLock instanceLock(paths.lockFile);
     ASSERT_TRUE(instanceLock.tryLock());
     CommandServer server([](const CommandProtocol::Request&, const CommandServer::Respond& respond) {
         respond({0, "late\n", {}});
@@ -110,10 +111,9 @@ TEST_F(InstanceGateTest, InstanceStartingLaterIsReached) {
 }
 
 TEST_F(InstanceGateTest, AnInstanceWhoseSocketIsGoneIsReportedAtOnce) {
-    QLockFile instanceLock(paths.lockFile);
-    ASSERT_TRUE(instanceLock.tryLock());
     InstanceGate instance(paths);
-    ASSERT_TRUE(instance.announceInstance(paths.socketFile)); // announced, but nobody listens
+    ASSERT_EQ(instance.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    instance.announce(paths.socketFile); // announced, but nobody listens
     InstanceGate gate(paths);
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -128,10 +128,9 @@ TEST_F(InstanceGateTest, AnInstanceWhoseSocketIsGoneIsReportedAtOnce) {
 }
 
 TEST_F(InstanceGateTest, AnInstanceOpeningItsSocketAgainIsWaitedFor) {
-    QLockFile instanceLock(paths.lockFile);
-    ASSERT_TRUE(instanceLock.tryLock());
     InstanceGate instance(paths);
-    ASSERT_TRUE(instance.announceInstance(paths.socketFile));
+    ASSERT_EQ(instance.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    instance.announce(paths.socketFile);
     CommandServer server([](const CommandProtocol::Request&, const CommandServer::Respond& respond) {
         respond({0, "back\n", {}});
     });
@@ -147,45 +146,105 @@ TEST_F(InstanceGateTest, AnInstanceOpeningItsSocketAgainIsWaitedFor) {
     EXPECT_EQ(outcome.reply.out, "back\n");
 }
 
-TEST_F(InstanceGateTest, AnInstanceListeningInAnotherRuntimeFolderIsFound) {
-    // A command started without the session's environment (cron, ssh) meets the
-    // lock beside the data but looks for the socket in a runtime folder of its own.
-    QTemporaryDir sessionRuntime;
-    const QString instanceSocket = QDir(sessionRuntime.path()).filePath("command.sock");
-    QLockFile instanceLock(paths.lockFile);
-    ASSERT_TRUE(instanceLock.tryLock());
-    CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
-        respond({0, request.arguments.join(' ') + "\n", {}});
-    });
-    ASSERT_TRUE(server.listen(instanceSocket, nullptr));
-    InstanceGate instance(RuntimePaths{sessionRuntime.path(), paths.lockFile, instanceSocket});
-    ASSERT_TRUE(instance.announceInstance(instanceSocket));
-
+TEST_F(InstanceGateTest, ACommandHoldingTheLockIsWaitedForNotTakenForAnInstance) {
+    InstanceGate command(paths);
+    ASSERT_EQ(command.sendOrLock({{}}, 1s, 1s).kind, Kind::locked); // its note names no socket
     InstanceGate gate(paths);
-    const InstanceGate::Outcome outcome = sendOrLock(gate, {{"list", "--json"}}, 5s);
-
-    EXPECT_EQ(outcome.kind, Kind::replied) << outcome.error.toStdString();
-    EXPECT_EQ(outcome.reply.out, "list --json\n");
+    const InstanceGate::Outcome outcome = gate.sendOrLock({{"list"}}, 5s, 400ms, 100ms);
+    EXPECT_EQ(outcome.kind, Kind::failed);
+    EXPECT_TRUE(outcome.error.contains("keeps holding")) << outcome.error.toStdString();
+    command.unlock();
+    EXPECT_EQ(sendOrLock(gate, {{"list"}}, 1s).kind, Kind::locked);
 }
 
-TEST_F(InstanceGateTest, AnnouncementOfAnInstanceThatIsGoneIsIgnoredAndCleared) {
-    const QString announcement = QDir(root.path()).filePath("instance.socket");
-    {
-        QFile file(announcement);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("1\n" + QFile::encodeName(paths.socketFile) + "\n"); // not the lock's holder
+// Cron and ssh give a command no XDG_RUNTIME_DIR, so it looks for the socket
+// in another folder than the instance's; the lock they share says where it is.
+class AnnouncedInstanceTest : public InstanceGateTest {
+protected:
+    QString sharedLock = root.filePath("data/writer.lock");
+    RuntimePaths instancePaths = runtimeIn("instance");
+    RuntimePaths commandPaths = runtimeIn("command");
+
+    RuntimePaths runtimeIn(const QString& name) {
+        std::optional<RuntimePaths> prepared = preparePrivateDirectory(root.filePath(name));
+        EXPECT_TRUE(prepared);
+        prepared->lockFile = sharedLock;
+        return *prepared;
     }
-    {
-        QLockFile commandLock(paths.lockFile);
-        ASSERT_TRUE(commandLock.tryLock());
-        InstanceGate gate(paths);
-        const InstanceGate::Outcome outcome = sendOrLock(gate, {{"list"}}, 400ms);
-        EXPECT_EQ(outcome.kind, Kind::failed);
-        EXPECT_TRUE(outcome.error.contains("keeps holding")) << outcome.error.toStdString();
+    void SetUp() override { ASSERT_TRUE(QDir(root.path()).mkpath("data")); }
+};
+
+TEST_F(AnnouncedInstanceTest, CommandFromAnotherEnvironmentReachesTheInstance) {
+    InstanceGate instanceGate(instancePaths);
+    ASSERT_EQ(instanceGate.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
+        respond({0, "instance: " + request.arguments.join(' ') + "\n", {}});
+    });
+    ASSERT_TRUE(server.listen(instancePaths.socketFile, nullptr));
+    instanceGate.announce(instancePaths.socketFile);
+
+    InstanceGate commandGate(commandPaths);
+    const InstanceGate::Outcome outcome = sendOrLock(commandGate, {{"capture", "Cron"}}, 5s);
+    EXPECT_EQ(outcome.kind, Kind::replied) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.reply.out, "instance: capture Cron\n");
+}
+
+TEST_F(AnnouncedInstanceTest, AnnouncedSocketInAnOpenFolderIsNotTrusted) {
+    InstanceGate instanceGate(instancePaths);
+    ASSERT_EQ(instanceGate.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
+    const QString openFolder = root.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(openFolder));
+    ASSERT_TRUE(QFile::setPermissions(openFolder, QFile::Permissions(0x7755)));
+    bool reached = false;
+    CommandServer server([&](const CommandProtocol::Request&, const CommandServer::Respond& respond) {
+        reached = true;
+        respond({0, {}, {}});
+    });
+    ASSERT_TRUE(server.listen(openFolder + "/command.sock", nullptr));
+    ASSERT_TRUE(QFile::setPermissions(openFolder, QFile::Permissions(0x7755))); // the server tightened it
+    instanceGate.announce(openFolder + "/command.sock");
+
+    InstanceGate commandGate(commandPaths);
+    const InstanceGate::Outcome outcome = sendOrLock(commandGate, {{"list"}}, 400ms);
+    EXPECT_EQ(outcome.kind, Kind::failed);
+    EXPECT_FALSE(reached);
+}
+
+TEST(WriterLockTest, TheKernelReleasesTheLockOfAProcessThatDied) {
+    QTemporaryDir root;
+    const QString path = root.filePath("writer.lock");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriterLock lock(path);
+        const char taken = lock.tryLock() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &taken, 1);
+        ::pause(); // killed below, never unlocking
+        ::_exit(0);
     }
-    InstanceGate gate(paths);
-    EXPECT_EQ(sendOrLock(gate, {{"list"}}, 1s).kind, Kind::locked);
-    EXPECT_FALSE(QFileInfo::exists(announcement));
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    WriterLock mine(path);
+    EXPECT_FALSE(mine.tryLock(50));
+    EXPECT_EQ(mine.error(), WriterLock::Error::held);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(mine.tryLock(1000));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(WriterLockTest, NoteReplacesTheEarlierOne) {
+    QTemporaryDir root;
+    WriterLock lock(root.filePath("writer.lock"));
+    ASSERT_TRUE(lock.tryLock());
+    lock.setNote("4242\n/run/user/1000/pellory/command.sock\n");
+    EXPECT_EQ(WriterLock::readNote(lock.path()), "4242\n/run/user/1000/pellory/command.sock\n");
+    lock.setNote("17\n");
+    EXPECT_EQ(WriterLock::readNote(lock.path()), "17\n");
 }
 
 TEST(PeerCredentialsTest, ReportsTheUserAtTheOtherEnd) {

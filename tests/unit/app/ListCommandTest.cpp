@@ -103,6 +103,21 @@ TEST_F(ListCommandTest, UndecodableFileFailsAndSaysWhereItWent) {
     EXPECT_FALSE(QFileInfo::exists(statesPath()));
 }
 
+TEST_F(ListCommandTest, FileOverTheSizeBoundFailsAndStaysInPlace) {
+    writeStates("[]");
+    QFile file(statesPath());
+    ASSERT_TRUE(file.resize(WorkspaceStore::maxStatesFileBytes + 1)); // sparse
+    EXPECT_EQ(run({"list"}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              QStringLiteral("Could not read saved states.\nCould not read %1: the file is larger than "
+                             "67108864 bytes. It is left as it is, and nothing is saved over it.\n")
+                  .arg(statesPath())
+                  .toStdString());
+    EXPECT_EQ(QFileInfo(statesPath()).size(), WorkspaceStore::maxStatesFileBytes + 1);
+    EXPECT_EQ(QDir(root.filePath("Pellory")).entryList(QDir::Files), QStringList{"states.json"});
+}
+
 TEST_F(ListCommandTest, UnreadableFileFails) {
     ASSERT_TRUE(QDir().mkpath(statesPath()));
     EXPECT_EQ(run({"list", "--json"}), 1);

@@ -1,6 +1,7 @@
 #include "app/StoreCommands.h"
 
 #include "model/WorkspaceJson.h"
+#include "platform/PrivateFiles.h"
 #include "tests/fakes/FakeAppLauncher.h"
 #include "tests/fakes/FakeHotkeyService.h"
 #include "tests/fakes/FakeLoginItem.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -99,8 +101,69 @@ TEST_F(StoreCommandsTest, CaptureThatCannotBeSavedFails) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(run({"capture", "Desk"}), 1);
-    EXPECT_EQ(out.str(), "Saved Desk \u00B7 2 displays.\n");
-    EXPECT_EQ(err.str(), "Could not save workspace states.\n");
+    EXPECT_EQ(out.str(), "") << "a capture that was not saved is not announced as saved";
+    EXPECT_EQ(err.str(),
+              QStringLiteral("Could not save workspace states.\nCould not write %1: %2 is not a folder\n")
+                  .arg(root.filePath("Pellory/states.json"), root.filePath("Pellory"))
+                  .toStdString());
+}
+
+/** A store command that writes states.json, run on a full disk. */
+struct FullDiskCase {
+    const char* name;
+    QStringList arguments;
+};
+
+std::ostream& operator<<(std::ostream& os, const FullDiskCase& c) {
+    return os << c.name;
+}
+
+class FullDiskCommandTest : public StoreCommandsTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskCommandTest, FailsWithTheReasonAndLeavesTheFile) {
+    writeStates({sampleWorkspace("Desk"), sampleWorkspace("Couch")});
+    const QByteArray before = savedStates();
+    PrivateFiles::WriteCalls full = PrivateFiles::WriteCalls::system();
+    full.fsync = [](int) {
+        errno = ENOSPC;
+        return -1;
+    };
+    const PrivateFiles::ScopedWriteCalls faulty(full);
+    EXPECT_EQ(run(GetParam().arguments), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              QStringLiteral("Could not save workspace states.\nCould not write %1: No space left on "
+                             "device\n")
+                  .arg(root.filePath("Pellory/states.json"))
+                  .toStdString());
+    EXPECT_EQ(savedStates(), before);
+}
+
+const FullDiskCase fullDiskCases[] = {
+    {"NewCapture", {"capture", "Desk 2"}},
+    {"UpdatingCapture", {"capture", "desk"}},
+    {"Delete", {"delete", "Couch"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullDiskCommandTest, ::testing::ValuesIn(fullDiskCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StoreCommandsTest, CaptureRefusesANameOverTheBound) {
+    EXPECT_EQ(run({"capture", QString(257, QChar(u'x'))}), CommandLine::usageError);
+    EXPECT_EQ(err.str(), "pellory: workspace names are limited to 256 characters\n");
+    EXPECT_EQ(savedStates(), QByteArray());
+    EXPECT_EQ(run({"capture", QString(256, QChar(u'x'))}), 0);
+}
+
+TEST_F(StoreCommandsTest, NamesArePrintedWithoutTerminalControls) {
+    const QString hostile = QStringLiteral("Desk\x1b]0;owned\x07\u202Egpj.exe\u2066x\u2069\n2");
+    EXPECT_EQ(run({"capture", hostile}), 0);
+    EXPECT_EQ(out.str(), "Saved Desk ]0;owned  gpj.exe x  2 \u00B7 2 displays.\n");
+    out.str("");
+    EXPECT_EQ(run({"delete", "1"}), 0);
+    EXPECT_EQ(out.str(), "Deleted Desk ]0;owned  gpj.exe x  2.\n");
+    EXPECT_EQ(run({"delete", hostile}), 1);
+    EXPECT_EQ(err.str(), "pellory: no workspace is named or numbered \"Desk ]0;owned  gpj.exe x  2\"\n");
 }
 
 struct RestoreCase {
@@ -192,7 +255,10 @@ TEST_F(StoreCommandsTest, DeleteThatCannotBeSavedFails) {
     blocker.close();
     EXPECT_EQ(run({"delete", "Desk"}), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "Could not save workspace states.\n");
+    EXPECT_EQ(err.str(),
+              QStringLiteral("Could not save workspace states.\nCould not write %1: %2 is not a folder\n")
+                  .arg(root.filePath("Pellory/states.json"), root.filePath("Pellory"))
+                  .toStdString());
 }
 
 TEST_F(StoreCommandsTest, EveryStoreCommandRefusesAListThatCouldNotBeRead) {

@@ -1,7 +1,10 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,6 +117,26 @@ TEST_F(XdgAutostartLoginItemTest, FailureToWriteIsReported) {
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
     EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(XdgAutostartLoginItemTest, FullDiskKeepsTheOldEntryAndSaysWhy) {
+    XdgAutostartLoginItem oldItem(QStringLiteral("/opt/old/pellory"), configHome.path());
+    ASSERT_EQ(oldItem.enable(), std::nullopt);
+    QFile entry(entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray before = entry.readAll();
+    entry.close();
+
+    PrivateFiles::WriteCalls full = PrivateFiles::WriteCalls::system();
+    full.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    const PrivateFiles::ScopedWriteCalls faulty(full);
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    EXPECT_EQ(item.enable(), QStringLiteral("Could not write %1: No space left on device").arg(entryPath()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), before) << "a half-written entry would start nothing at login";
 }
 
 struct ExecCase {
