@@ -61,7 +61,8 @@ InstanceGate::Outcome InstanceGate::sendOrLock(const CommandProtocol::Request& r
     using SteadyClock = std::chrono::steady_clock;
     const SteadyClock::time_point deadline = SteadyClock::now() + patience;
     // Since when the lock's holder has been the instance and its socket has not answered.
-    std::optional<SteadyClock::time_point> unreachableSince;
+    SteadyClock::time_point unreachableSince{};
+    bool unreachable = false;
     QString socket = m_paths.socketFile;
     while (true) {
         const CommandClient::Result result = CommandClient::send(socket, request, replyTimeout);
@@ -89,16 +90,17 @@ InstanceGate::Outcome InstanceGate::sendOrLock(const CommandProtocol::Request& r
             // go is pointless, only its socket coming back (it listens again after a
             // failure) is worth a short wait.
             const SteadyClock::time_point now = SteadyClock::now();
-            if (!unreachableSince)
+            if (!unreachable)
                 unreachableSince = now;
-            if (now - *unreachableSince >= unreachablePatience)
+            unreachable = true;
+            if (now - unreachableSince >= unreachablePatience)
                 return {Outcome::Kind::failed,
                         {},
                         QStringLiteral("the running pellory instance (process %1) does not answer at %2")
                             .arg(instance->pid)
                             .arg(socket)};
         } else {
-            unreachableSince.reset();
+            unreachable = false;
         }
         if (SteadyClock::now() >= deadline)
             return {Outcome::Kind::failed,
