@@ -27,9 +27,9 @@ const QString missing = QStringLiteral("google-chrome");
 
 /**
  * A stand-in browser: its entry runs a script that writes the arguments it got
- * (each ended by a NUL) into a file of its own, then becomes the test client,
- * whose window the window server names after the entry. Another entry's
- * program ends at once with an error and shows nothing.
+ * (each ended by a NUL) into a file of its own (whole, so a test never reads it half written), then becomes
+ * the test client, whose window the window server names after the entry. Another entry's program ends at once
+ * with an error and shows nothing.
  */
 class BrowserLaunch : public ::testing::Test {
 protected:
@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(records));
         const QString script = QDir(QDir::homePath()).filePath(QStringLiteral("stand-in-browser"));
         writeFile(script, QStringLiteral("#!/bin/sh\n"
-                                         "printf '%s\\0' \"$@\" > \"%1/launch.$$\"\n"
+                                         "printf '%s\\0' \"$@\" > \"%1/.launch.$$\"\n"
+                                         "mv \"%1/.launch.$$\" \"%1/launch.$$\"\n"
                                          "exec \"%2\" --class %3,StandInBrowser --title Stand-in\n")
                               .arg(records, testClientPath(), standIn));
         ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
