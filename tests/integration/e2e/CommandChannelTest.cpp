@@ -117,25 +117,23 @@ TEST_F(CommandChannelTest, UnreachableDisplayIsAClearErrorNotACrash) {
         {"displays", {"displays"}, false, nullptr, nullptr}};
     for (const DisplayCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (c.unset)
-            environment.remove("DISPLAY");
-        else
-            environment.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-        if (c.platform)
-            environment.insert("QT_QPA_PLATFORM", c.platform);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(PELLORY_BINARY), c.arguments);
-        ASSERT_TRUE(process.waitForFinished(20000));
+        const CommandResult result = pelloryWith(
+            [&](QProcessEnvironment& environment) {
+                if (c.unset)
+                    environment.remove("DISPLAY");
+                else
+                    environment.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+                if (c.platform)
+                    environment.insert("QT_QPA_PLATFORM", c.platform);
+            },
+            c.arguments, std::chrono::seconds(20));
 
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit); // no abort, no core dump
-        EXPECT_EQ(process.exitCode(), 1);
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_TRUE(err.contains("pellory: ")) << err.toStdString();
-        EXPECT_TRUE(err.contains(c.says ? QString::fromLatin1(c.says) : QStringLiteral(":%1").arg(display)))
-            << err.toStdString();
-        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(result.status, 1); // a normal exit: no abort, no core dump
+        EXPECT_TRUE(result.err.contains("pellory: ")) << result.err.toStdString();
+        EXPECT_TRUE(
+            result.err.contains(c.says ? QString::fromLatin1(c.says) : QStringLiteral(":%1").arg(display)))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
     }
     EXPECT_TRUE(savedStates().empty());
 }

@@ -11,25 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/** Runs pellory with the test's environment changed by `adjust`. */
-CommandResult pelloryIn(const std::function<void(QProcessEnvironment&)>& adjust,
-                        const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    adjust(environment);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PELLORY_BINARY), arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "pellory " << arguments.join(' ').toStdString() << " did not finish";
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -66,8 +47,8 @@ protected:
     }
 
     CommandResult run(const QStringList& arguments) {
-        return pelloryIn([&](QProcessEnvironment& env) { env.insert("XDG_DATA_HOME", mountPoint.path()); },
-                         arguments);
+        return pelloryWith([&](QProcessEnvironment& env) { env.insert("XDG_DATA_HOME", mountPoint.path()); },
+                           arguments);
     }
     QString statesPath() const { return mountPoint.filePath("Pellory/states.json"); }
 
@@ -124,16 +105,16 @@ TEST_F(DataSafetyTest, CommandWithoutRuntimeFolderGoesThroughTheRunningInstance)
 
     // As from cron or ssh: no XDG_RUNTIME_DIR, so another socket folder, but the same data.
     const auto noRuntime = [](QProcessEnvironment& env) { env.remove("XDG_RUNTIME_DIR"); };
-    const CommandResult cron = pelloryIn(noRuntime, {"capture", "Cron"});
+    const CommandResult cron = pelloryWith(noRuntime, {"capture", "Cron"});
     ASSERT_EQ(cron.status, 0) << cron.err.toStdString();
     EXPECT_EQ(cron.out, "Saved Cron \u00B7 1 display.\n");
-    const CommandResult removed = pelloryIn(noRuntime, {"delete", "Desk"});
+    const CommandResult removed = pelloryWith(noRuntime, {"delete", "Desk"});
     ASSERT_EQ(removed.status, 0) << removed.err.toStdString();
 
     // The instance's next save keeps what the other command did.
     ASSERT_EQ(pellory({"capture", "Later"}).status, 0);
     EXPECT_EQ(namesIn(savedStates()), (QStringList{"Later", "Cron"}));
-    EXPECT_EQ(pelloryIn(noRuntime, {"list"}).out,
+    EXPECT_EQ(pelloryWith(noRuntime, {"list"}).out,
               "1. Later — 2 apps, 3 windows\n2. Cron — 2 apps, 3 windows\n");
 }
 

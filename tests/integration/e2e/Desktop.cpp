@@ -34,7 +34,17 @@ template <typename T> Reply<T> own(T* reply) {
 } // namespace
 
 CommandResult pellory(const QStringList& arguments, std::chrono::milliseconds timeout) {
+    return pelloryWith({}, arguments, timeout);
+}
+
+CommandResult pelloryWith(const std::function<void(QProcessEnvironment&)>& adjust,
+                          const QStringList& arguments, std::chrono::milliseconds timeout) {
     QProcess process;
+    if (adjust) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        adjust(environment);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(PELLORY_BINARY), arguments);
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();

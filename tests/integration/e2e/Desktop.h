@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@ struct CommandResult {
 /** Runs the pellory binary with `arguments` and waits for it (failing the test on a hang). */
 CommandResult pellory(const QStringList& arguments,
                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
+/** As pellory(), in the test's environment as changed by `adjust`. */
+CommandResult pelloryWith(const std::function<void(QProcessEnvironment&)>& adjust,
+                          const QStringList& arguments,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 /** Runs a command of the test's own making (xrandr, xdotool, ...); true on exit status 0. */
 bool sh(const QString& command);
