@@ -3,6 +3,7 @@
 // socket in a temporary folder; the peers are plain sockets of this process.
 #include "app/CommandClient.h"
 #include "app/CommandServer.h"
+#include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,14 +124,7 @@ QByteArray requestFrame(const QStringList& arguments) {
 
 class CommandServerLimitsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "pellory_unit_app";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole test program
-        }
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     void SetUp() override { ASSERT_TRUE(QDir(root.path()).mkpath("run")); }
 

@@ -1,6 +1,7 @@
 #include "app/CommandClient.h"
 #include "app/CommandServer.h"
 #include "app/RuntimeDirectory.h"
+#include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,14 +40,7 @@ void leaveStaleSocket(const QString& path) {
 
 class CommandSocketTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "pellory_unit_app";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole test program
-        }
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     QTemporaryDir root;
     QString socketPath = root.filePath("command.sock");

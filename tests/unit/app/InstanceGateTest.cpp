@@ -2,6 +2,7 @@
 
 #include "app/CommandServer.h"
 #include "app/PeerCredentials.h"
+#include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,14 +25,7 @@ using Kind = InstanceGate::Outcome::Kind;
 
 class InstanceGateTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "pellory_unit_app";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole test program
-        }
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     QTemporaryDir root;
     RuntimePaths paths = RuntimePaths::in(root.path());

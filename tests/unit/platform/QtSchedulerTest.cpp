@@ -1,5 +1,7 @@
 #include "platform/qt/QtScheduler.h"
 
+#include "tests/fakes/CoreApplication.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -17,14 +19,7 @@ using namespace std::chrono_literals;
 
 class QtSchedulerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "pellory_unit_platform";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole test program
-        }
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     /** Runs the event loop until `done` holds or two seconds passed. */
     static bool spinUntil(const std::function<bool()>& done) {
