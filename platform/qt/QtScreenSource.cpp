@@ -1,6 +1,6 @@
 #include "platform/qt/QtScreenSource.h"
 
-#include "platform/qt/ScreenLayout.h"
+#include "platform/ScreenLayout.h"
 #include "platform/x11/X11MonitorReader.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/qt/ScreenLayout.h"
+#include "platform/ScreenLayout.h"
 
 #include <gtest/gtest.h>
 
