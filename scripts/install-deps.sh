@@ -14,6 +14,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils xterm x11-apps
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
+  kwin-wayland kwin-style-breeze qt6-wayland xwayland libkf5screen-bin qtwayland5
+  plasma-wayland-protocols libwayland-dev
   firefox-esr
   desktop-file-utils appstream man-db libxml2-utils zsh fish bash-completion file
 )

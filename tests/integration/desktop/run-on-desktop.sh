@@ -165,47 +165,12 @@ until start_x_and_wm; do
 done
 
 # --- the test client and its desktop entries ---------------------------------------
-find_client() {
-    if [ -n "${PELLORY_TEST_CLIENT:-}" ] && [ -x "$PELLORY_TEST_CLIENT" ]; then
-        echo "$PELLORY_TEST_CLIENT"
-        return 0
-    fi
-    local dir
-    dir=$(dirname "$(realpath -m "${1:-.}")")
-    while [ "$dir" != "/" ]; do
-        if [ -x "$dir/tests/integration/desktop/pellory-test-client" ]; then
-            echo "$dir/tests/integration/desktop/pellory-test-client"
-            return 0
-        fi
-        dir=$(dirname "$dir")
-    done
-    return 1
-}
-
+# shellcheck source=test-apps.sh
+. "$(dirname "$(realpath "$0")")/test-apps.sh"
 client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
 if [ -n "$client" ]; then
     export PELLORY_TEST_CLIENT="$client"
-    write_entry() { # id name class title
-        cat >"$XDG_DATA_HOME/applications/$1.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=$2
-Name[de]=$2 (de)
-Exec=$client --class ${3,,},$3 --title "$4"
-StartupWMClass=$3
-Terminal=false
-EOF
-    }
-    write_entry pellory-test-alpha "Pellory Test Alpha" PelloryAlpha "Alpha %n"
-    write_entry pellory-test-beta "Pellory Test Beta" PelloryBeta "Beta %n"
-    # Found by its ID alone (the lower-cased class), no StartupWMClass.
-    cat >"$XDG_DATA_HOME/applications/pellorygamma.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=Pellory Test Gamma
-Exec=$client --class pellorygamma,PelloryGamma --title "Gamma %n"
-Terminal=false
-EOF
+    write_test_entries "$client"
 else
     log "test client not found (set PELLORY_TEST_CLIENT); no desktop entries written"
 fi

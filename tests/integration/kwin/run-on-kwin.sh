@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# run-on-kwin.sh CMD [ARGS...]
+#
+# Runs CMD in a private KDE Plasma Wayland session: a headless KWin
+# (kwin_wayland --virtual, software rendering) with Xwayland and two
+# 1920x1080 outputs side by side, its own D-Bus bus standing in for both the
+# session and the system bus, and a throw-away HOME whose desktop entries
+# launch the test client. CMD gets WAYLAND_DISPLAY, DISPLAY (Xwayland) and
+# the bus; KWin is on the bus as org.kde.KWin before CMD starts. Everything
+# started here is stopped again; the exit status is CMD's.
+#
+# KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 lets test clients use KWin's fake-input
+# protocol to press keys. KWin's own output goes to $session/kwin.log, shown
+# when CMD fails. PELLORY_KWIN_OUTPUTS overrides the number of outputs (2).
+set -uo pipefail
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 CMD [ARGS...]" >&2
+    exit 2
+fi
+# Listing the tests of a GoogleTest program needs no session.
+for arg in "$@"; do
+    if [ "$arg" = "--gtest_list_tests" ]; then
+        QT_QPA_PLATFORM=offscreen exec "$@"
+    fi
+done
+
+log() { echo "run-on-kwin: $*" >&2; }
+
+kwin=$(command -v kwin_wayland) || {
+    log "kwin_wayland is not installed (Debian package kwin-wayland)"
+    exit 1
+}
+session=$(mktemp -d "${TMPDIR:-/tmp}/pellory-kwin.XXXXXX") || exit 1
+cleanup() {
+    if [ "${PELLORY_DESKTOP_KEEP:-0}" = "1" ]; then
+        log "kept $session"
+    else
+        rm -rf "$session"
+    fi
+}
+trap cleanup EXIT
+
+export HOME="$session/home"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$session/runtime"
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$session/bin"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export XDG_SESSION_TYPE=wayland
+export XDG_CURRENT_DESKTOP=KDE
+export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
+export NO_AT_BRIDGE=1
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DESKTOP_STARTUP_ID SESSION_MANAGER QT_QPA_PLATFORM
+
+# The installed binary carries a file capability that a container may refuse
+# to execute; a plain copy drops it. KWin loads its own Qt platform plugin only
+# into a program named kwin_wayland.
+cp "$kwin" "$session/bin/kwin_wayland"
+
+# shellcheck source=../desktop/test-apps.sh
+. "$(dirname "$(realpath "$0")")/../desktop/test-apps.sh"
+client=$(find_client "$(command -v "$1" 2>/dev/null || echo "$1")") || client=""
+if [ -n "$client" ]; then
+    export PELLORY_TEST_CLIENT="$client"
+    write_test_entries "$client"
+fi
+
+# Inside the session: point the system bus at the private one, wait for KWin's
+# D-Bus name, then run the command and hand its status back to KWin, whose own
+# exit status becomes ours.
+cat >"$session/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.KWin 2>/dev/null | grep -q true && break
+    sleep 0.05
+done
+echo "export WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
+    >"$PELLORY_KWIN_SESSION/env"
+INNER
+# KWin reads options after the program's name as its own: the command goes
+# into the script, quoted.
+printf 'exec' >>"$session/inner.sh"
+printf ' %q' "$@" >>"$session/inner.sh"
+printf ' <&3 >&4 2>&5\n' >>"$session/inner.sh"
+chmod +x "$session/inner.sh"
+export PELLORY_KWIN_SESSION="$session"
+
+# KWin starts the inner program with its own standard streams; keep ours on 3-5.
+dbus-run-session -- "$session/bin/kwin_wayland" --virtual --xwayland --no-lockscreen \
+    --socket "pellory-kwin-$$" --width 1920 --height 1080 \
+    --output-count "${PELLORY_KWIN_OUTPUTS:-2}" \
+    --exit-with-session "$session/inner.sh" 3<&0 4>&1 5>&2 >"$session/kwin.log" 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+    log "$1 ended with status $status; KWin said:"
+    tail -n 20 "$session/kwin.log" >&2
+fi
+exit "$status"
