@@ -11,7 +11,8 @@
 #
 # KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 lets test clients use KWin's fake-input
 # protocol to press keys. KWin's own output goes to $session/kwin.log, shown
-# when CMD fails. PELLORY_KWIN_OUTPUTS overrides the number of outputs (2).
+# when CMD fails. PELLORY_KWIN_OUTPUTS, PELLORY_KWIN_WIDTH and
+# PELLORY_KWIN_HEIGHT override the number of outputs (2) and their size.
 set -uo pipefail
 
 if [ $# -eq 0 ]; then
@@ -92,7 +93,7 @@ export PELLORY_KWIN_SESSION="$session"
 
 # KWin starts the inner program with its own standard streams; keep ours on 3-5.
 dbus-run-session -- "$session/bin/kwin_wayland" --virtual --xwayland --no-lockscreen \
-    --socket "pellory-kwin-$$" --width 1920 --height 1080 \
+    --socket "pellory-kwin-$$" --width "${PELLORY_KWIN_WIDTH:-1920}" --height "${PELLORY_KWIN_HEIGHT:-1080}" \
     --output-count "${PELLORY_KWIN_OUTPUTS:-2}" \
     --exit-with-session "$session/inner.sh" 3<&0 4>&1 5>&2 >"$session/kwin.log" 2>&1
 status=$?
