@@ -2,16 +2,8 @@
 // start-up: a large list (1,000 workspaces of 20 windows) shows what that costs.
 #include "model/WorkspaceJson.h"
 #include "store/WorkspaceStore.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,24 +19,6 @@ std::vector<WorkspaceState> largeList() {
         states.push_back(sampleWorkspace(QStringLiteral("Workspace %1").arg(i), 20));
     return states;
 }
-
-struct Platform {
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
-
-    std::unique_ptr<WorkspaceStore> open(const QString& directory) {
-        return std::make_unique<WorkspaceStore>(StoreEnvironment{directory, time, time, screens, sleepWake,
-                                                                 hotkeys, loginItem, windowServer, launcher,
-                                                                 scripts, analytics});
-    }
-};
 
 // Seeds a store directory with the large list and returns the file size.
 qint64 seed(const QString& directory) {
@@ -75,8 +49,8 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 void BM_EncodeAndSave(benchmark::State& state) {
     QTemporaryDir directory;
     state.counters["fileBytes"] = static_cast<double>(seed(directory.path()));
-    Platform platform;
-    const auto store = platform.open(directory.path());
+    FakePlatform platform;
+    const auto store = std::make_unique<WorkspaceStore>(platform.environment(directory.path()));
     for (auto _ : state)
         store->save();
     if (store->captureError())
@@ -88,9 +62,9 @@ BENCHMARK(BM_EncodeAndSave)->Unit(benchmark::kMillisecond);
 void BM_LoadAndDecode(benchmark::State& state) {
     QTemporaryDir directory;
     seed(directory.path());
-    Platform platform;
+    FakePlatform platform;
     for (auto _ : state) {
-        const auto store = platform.open(directory.path());
+        const auto store = std::make_unique<WorkspaceStore>(platform.environment(directory.path()));
         if (store->states().size() != 1000)
             state.SkipWithError("list not loaded");
     }

@@ -1,16 +1,8 @@
 #include "app/ListCommand.h"
 
 #include "model/WorkspaceJson.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,27 +15,14 @@
 namespace pellory::test {
 namespace {
 
-class ListCommandTest : public ::testing::Test {
+class ListCommandTest : public ::testing::Test, protected FakePlatform {
 protected:
     QTemporaryDir root;
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
     std::ostringstream out, err;
 
     int run(const QStringList& arguments) {
         CommandLine commandLine("pellory", "0");
-        LazyStore store([this] {
-            return std::make_unique<WorkspaceStore>(
-                StoreEnvironment{root.path(), time, time, screens, sleepWake, hotkeys, loginItem,
-                                 windowServer, launcher, scripts, analytics});
-        });
+        LazyStore store([this] { return std::make_unique<WorkspaceStore>(environment(root.path())); });
         commandLine.addCommand(listCommand(store.access()));
         return commandLine.run(arguments, out, err);
     }

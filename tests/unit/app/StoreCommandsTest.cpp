@@ -2,16 +2,8 @@
 
 #include "model/WorkspaceJson.h"
 #include "platform/PrivateFiles.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,24 +18,10 @@
 namespace pellory::test {
 namespace {
 
-class StoreCommandsTest : public ::testing::Test {
+class StoreCommandsTest : public ::testing::Test, protected FakePlatform {
 protected:
     QTemporaryDir root;
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
-    PlatformProfile profile = PlatformProfile::linuxDesktop();
-    LazyStore store{[this] {
-        return std::make_unique<WorkspaceStore>(StoreEnvironment{root.path(), time, time, screens, sleepWake,
-                                                                 hotkeys, loginItem, windowServer, launcher,
-                                                                 scripts, analytics, profile});
-    }};
+    LazyStore store{[this] { return std::make_unique<WorkspaceStore>(environment(root.path())); }};
     std::ostringstream out, err;
 
     void SetUp() override {
@@ -269,11 +247,7 @@ TEST_F(StoreCommandsTest, EveryStoreCommandRefusesAListThatCouldNotBeRead) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("garbage");
         file.close();
-        LazyStore fresh{[this] {
-            return std::make_unique<WorkspaceStore>(
-                StoreEnvironment{root.path(), time, time, screens, sleepWake, hotkeys, loginItem,
-                                 windowServer, launcher, scripts, analytics, profile});
-        }};
+        LazyStore fresh{[this] { return std::make_unique<WorkspaceStore>(environment(root.path())); }};
         CommandLine commandLine("pellory", "0");
         addAllCommands(commandLine, fresh.access(), [this](std::ostream&) { return &screens; });
         std::ostringstream commandOut, commandErr;

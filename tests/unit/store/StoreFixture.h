@@ -2,49 +2,28 @@
 
 #include "model/WorkspaceJson.h"
 #include "store/WorkspaceStore.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeBrowserAccessProbe.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 
 namespace pellory::test {
 
 /** A store over fakes, with its application-support directory in a fresh temporary folder. */
-class StoreFixture : public ::testing::Test {
+class StoreFixture : public ::testing::Test, protected FakePlatform {
 protected:
     QTemporaryDir root;
     QString supportDirectory = root.filePath("share");
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
-    FakeBrowserAccessProbe browserAccess;
-    PlatformProfile profile = PlatformProfile::original();
-    std::ostringstream diagnostics;
+
+    // The store's messages are checked against the original platform's browsers (Safari, Chrome).
+    StoreFixture() { profile = PlatformProfile::original(); }
 
     std::unique_ptr<WorkspaceStore> makeStore() {
-        return std::make_unique<WorkspaceStore>(StoreEnvironment{
-            supportDirectory, time, time, screens, sleepWake, hotkeys, loginItem, windowServer, launcher,
-            scripts, analytics, profile, browserAccess, diagnostics});
+        return std::make_unique<WorkspaceStore>(environment(supportDirectory));
     }
 
     QString folder() const { return QDir(supportDirectory).filePath("Pellory"); }

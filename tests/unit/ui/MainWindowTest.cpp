@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, WindowBasics) {
 }
 
 TEST_F(MainWindowTest, EverythingGrantedStartsClosedWithoutChromeRow) {
-    probe.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::readable;
+    browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::readable;
     open(numbered(1));
     EXPECT_TRUE(window->allPermissionsGranted());
     EXPECT_FALSE(window->permissionsExpanded());
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, EverythingGrantedStartsClosedWithoutChromeRow) {
 }
 
 TEST_F(MainWindowTest, DeniedBrowserOpensSettingsInsteadOfAsking) {
-    probe.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::unreadable;
+    browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::unreadable;
     open(numbered(1));
     EXPECT_TRUE(window->permissionsExpanded());
     PermissionStatusRow* firefox = permissionRow(QStringLiteral("Firefox Control"));
@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, MissingBrowserButtonIsDisabled) {
 
 TEST_F(MainWindowTest, LastPermissionArrivingClosesTheGroup) {
     windowServer.trusted = false;
-    probe.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::readable;
+    browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] = BrowserAccess::readable;
     open(numbered(1));
     EXPECT_TRUE(window->permissionsExpanded());
     PermissionStatusRow* accessibility = permissionRow(QStringLiteral("Accessibility"));

@@ -8,17 +8,8 @@
 #include "model/WorkspaceJson.h"
 #include "observers/PermissionMonitor.h"
 #include "store/WorkspaceStore.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeBrowserAccessProbe.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,19 +72,8 @@ std::vector<WorkspaceState> manyWorkspaces(int count) {
 }
 
 /** A whole interface over fakes, its files in a temporary folder. */
-struct World {
+struct World : FakePlatform {
     QTemporaryDir root;
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
-    FakeBrowserAccessProbe probe;
-    PlatformProfile profile = PlatformProfile::linuxDesktop();
     std::unique_ptr<WorkspaceStore> store;
 
     void start(const std::vector<WorkspaceState>& states) {
@@ -104,9 +84,7 @@ struct World {
         if (file.open(QIODevice::WriteOnly))
             file.write(WorkspaceJson::encodeStates(states));
         file.close();
-        store = std::make_unique<WorkspaceStore>(StoreEnvironment{support, time, time, screens, sleepWake,
-                                                                  hotkeys, loginItem, windowServer, launcher,
-                                                                  scripts, analytics, profile, probe});
+        store = std::make_unique<WorkspaceStore>(environment(support));
     }
 
     ViewContext context() { return ViewContext{*store, screens, time}; }
@@ -150,10 +128,10 @@ int panelScene(int workspaces, bool captureRow, const QString& out) {
 int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pausedBottom = false) {
     World world;
     world.windowServer.trusted = granted;
-    world.probe.accessByBrowser[QStringLiteral("firefox-esr")] =
+    world.browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] =
         granted ? BrowserAccess::readable : BrowserAccess::notRunning;
     if (!granted)
-        world.probe.accessByBrowser[QStringLiteral("google-chrome")] = BrowserAccess::unreadable;
+        world.browserAccess.accessByBrowser[QStringLiteral("google-chrome")] = BrowserAccess::unreadable;
     std::vector<WorkspaceState> states = manyWorkspaces(5);
     if (twoDisplays) {
         WorkspaceState desk = sampleWorkspace(QStringLiteral("Two Screens"), 12);

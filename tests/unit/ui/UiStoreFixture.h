@@ -2,17 +2,8 @@
 
 #include "model/WorkspaceJson.h"
 #include "store/WorkspaceStore.h"
-#include "tests/fakes/FakeAppLauncher.h"
-#include "tests/fakes/FakeBrowserAccessProbe.h"
-#include "tests/fakes/FakeHotkeyService.h"
-#include "tests/fakes/FakeLoginItem.h"
-#include "tests/fakes/FakeScreenSource.h"
-#include "tests/fakes/FakeScriptRunner.h"
-#include "tests/fakes/FakeSleepWakeSource.h"
-#include "tests/fakes/FakeWindowServer.h"
-#include "tests/fakes/RecordingAnalyticsSink.h"
+#include "tests/fakes/FakePlatform.h"
 #include "tests/fakes/SampleWorkspaces.h"
-#include "tests/fakes/VirtualTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,20 +14,10 @@
 namespace pellory::test {
 
 /** A real store over fakes, its files in a temporary folder, loaded with chosen workspaces. */
-class UiStoreFixture : public ::testing::Test {
+class UiStoreFixture : public ::testing::Test, protected FakePlatform {
 protected:
     QTemporaryDir root;
     QString supportDirectory = root.filePath(QStringLiteral("share"));
-    VirtualTime time;
-    FakeScreenSource screens;
-    FakeSleepWakeSource sleepWake;
-    FakeHotkeyService hotkeys;
-    FakeLoginItem loginItem;
-    FakeWindowServer windowServer{&time};
-    FakeAppLauncher launcher;
-    FakeScriptRunner scripts;
-    RecordingAnalyticsSink analytics;
-    FakeBrowserAccessProbe probe;
     std::unique_ptr<WorkspaceStore> store;
 
     /** Starts the store with `states` saved beforehand. */
@@ -48,9 +29,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(WorkspaceJson::encodeStates(states));
         }
-        store = std::make_unique<WorkspaceStore>(
-            StoreEnvironment{supportDirectory, time, time, screens, sleepWake, hotkeys, loginItem,
-                             windowServer, launcher, scripts, analytics, defaultPlatformProfile(), probe});
+        store = std::make_unique<WorkspaceStore>(environment(supportDirectory));
     }
 
     /** One app with one ordinary window on one screen, so that a capture has something to save. */
