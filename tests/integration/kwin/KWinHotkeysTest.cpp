@@ -1,0 +1,127 @@
+#include "KWinSession.h"
+#include "platform/kwin/KWinHotkeyService.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace pellory::test {
+namespace {
+
+constexpr int leftCtrl = 29;
+constexpr int leftMeta = 125;
+
+// Evdev numbers the top-row digits 1..9 from 2 on, and 0 after them.
+int digitKey(int digit) {
+    return digit == 0 ? 11 : digit + 1;
+}
+
+bool pressControlSuper(int digit) {
+    return pressKeys({leftCtrl, leftMeta, digitKey(digit)});
+}
+
+// Ctrl+Meta+<digit> as Qt key codes, the way the shortcut service stores keys.
+int shortcutKeys(int digit) {
+    return 0x04000000 | 0x10000000 | (0x30 + digit);
+}
+
+/** Another program's global shortcut, set through the service the way KDE's own library does. */
+class OtherComponent {
+public:
+    explicit OtherComponent(int digit) {
+        call(QStringLiteral("doRegister"), {action});
+        const QDBusReply<QList<int>> reply =
+            call(QStringLiteral("setShortcut"),
+                 {action, QVariant::fromValue(QList<int>{shortcutKeys(digit)}), QVariant::fromValue(6u)});
+        granted = reply.isValid() ? reply.value() : QList<int>{};
+    }
+    ~OtherComponent() { call(QStringLiteral("unregister"), {action[0], action[1]}); }
+    OtherComponent(const OtherComponent&) = delete;
+    OtherComponent& operator=(const OtherComponent&) = delete;
+
+    static QDBusMessage call(const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+                                                              QStringLiteral("/kglobalaccel"),
+                                                              QStringLiteral("org.kde.KGlobalAccel"), method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    }
+
+    const QStringList action{QStringLiteral("other-app"), QStringLiteral("grab"), QStringLiteral("Other"),
+                             QStringLiteral("Grab")};
+    QList<int> granted;
+};
+
+class KWinHotkeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service = std::make_unique<KWinHotkeyService>();
+        ASSERT_TRUE(service->installHandler([this](quint32 id) { pressed.push_back(id); }));
+    }
+
+    // Presses the chord and waits for it to arrive, or for a wrong one to have had its chance.
+    void press(int digit, std::size_t expectedCount) {
+        ASSERT_TRUE(pressControlSuper(digit));
+        spinUntil([&] { return pressed.size() >= expectedCount; }, std::chrono::milliseconds(1500));
+    }
+
+    std::unique_ptr<KWinHotkeyService> service;
+    std::vector<quint32> pressed;
+};
+
+TEST_F(KWinHotkeys, PressReachesTheHandlerWithItsId) {
+    ASSERT_TRUE(service->registerHotkey(1, 11));
+    ASSERT_TRUE(service->registerHotkey(3, 13));
+    press(3, 1);
+    press(1, 2);
+    EXPECT_EQ(pressed, (std::vector<quint32>{13, 11}));
+}
+
+TEST_F(KWinHotkeys, UnregisteredDigitIsSilentAndFreeForOthers) {
+    const auto handle = service->registerHotkey(5, 15);
+    ASSERT_TRUE(handle);
+    service->unregisterHotkey(*handle);
+    press(5, 1);
+    EXPECT_TRUE(pressed.empty());
+    OtherComponent other(5);
+    EXPECT_EQ(other.granted, QList<int>{shortcutKeys(5)});
+}
+
+TEST_F(KWinHotkeys, ShortcutTakenByAnotherComponentFails) {
+    OtherComponent other(2);
+    ASSERT_EQ(other.granted, QList<int>{shortcutKeys(2)});
+    EXPECT_FALSE(service->registerHotkey(2, 12));
+    // The other digits are unaffected, and the refused one does not fire for us.
+    ASSERT_TRUE(service->registerHotkey(4, 14));
+    press(2, 1);
+    press(4, 1);
+    EXPECT_EQ(pressed, std::vector<quint32>{14});
+}
+
+TEST_F(KWinHotkeys, DestructionReleasesEveryShortcut) {
+    ASSERT_TRUE(service->registerHotkey(6, 16));
+    service.reset();
+    OtherComponent other(6);
+    EXPECT_EQ(other.granted, QList<int>{shortcutKeys(6)});
+}
+
+TEST_F(KWinHotkeys, SignalsFromOthersThanTheServiceAreIgnored) {
+    ASSERT_TRUE(service->registerHotkey(1, 11));
+    // Anyone may emit on this path and interface; only the service's owner speaks for the keys.
+    QDBusConnection forger =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("forger"));
+    ASSERT_TRUE(forger.isConnected());
+    QDBusMessage forged = QDBusMessage::createSignal(QStringLiteral("/component/pellory"),
+                                                     QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                     QStringLiteral("globalShortcutPressed"));
+    forged << QStringLiteral("pellory") << QStringLiteral("restore-workspace-1") << qlonglong(0);
+    ASSERT_TRUE(forger.send(forged));
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pressed.empty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("forger"));
+}
+
+} // namespace
+} // namespace pellory::test
