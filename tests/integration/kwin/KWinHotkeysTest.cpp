@@ -61,10 +61,13 @@ protected:
         ASSERT_TRUE(service->installHandler([this](quint32 id) { pressed.push_back(id); }));
     }
 
-    // Presses the chord and waits for it to arrive, or for a wrong one to have had its chance.
-    void press(int digit, std::size_t expectedCount) {
-        ASSERT_TRUE(pressControlSuper(digit));
-        spinUntil([&] { return pressed.size() >= expectedCount; }, std::chrono::milliseconds(1500));
+    // Presses arrive in order: once the last expected one is in, an earlier wrong one would be too.
+    bool pressAndWait(const std::vector<int>& digits, std::size_t expectedCount) {
+        for (const int digit : digits) {
+            if (!pressControlSuper(digit))
+                return false;
+        }
+        return spinUntil([&] { return pressed.size() >= expectedCount; });
     }
 
     std::unique_ptr<KWinHotkeyService> service;
@@ -74,17 +77,17 @@ protected:
 TEST_F(KWinHotkeys, PressReachesTheHandlerWithItsId) {
     ASSERT_TRUE(service->registerHotkey(1, 11));
     ASSERT_TRUE(service->registerHotkey(3, 13));
-    press(3, 1);
-    press(1, 2);
+    ASSERT_TRUE(pressAndWait({3, 1}, 2));
     EXPECT_EQ(pressed, (std::vector<quint32>{13, 11}));
 }
 
 TEST_F(KWinHotkeys, UnregisteredDigitIsSilentAndFreeForOthers) {
     const auto handle = service->registerHotkey(5, 15);
     ASSERT_TRUE(handle);
+    ASSERT_TRUE(service->registerHotkey(6, 16));
     service->unregisterHotkey(*handle);
-    press(5, 1);
-    EXPECT_TRUE(pressed.empty());
+    ASSERT_TRUE(pressAndWait({5, 6}, 1));
+    EXPECT_EQ(pressed, std::vector<quint32>{16});
     OtherComponent other(5);
     EXPECT_EQ(other.granted, QList<int>{shortcutKeys(5)});
 }
@@ -95,8 +98,7 @@ TEST_F(KWinHotkeys, ShortcutTakenByAnotherComponentFails) {
     EXPECT_FALSE(service->registerHotkey(2, 12));
     // The other digits are unaffected, and the refused one does not fire for us.
     ASSERT_TRUE(service->registerHotkey(4, 14));
-    press(2, 1);
-    press(4, 1);
+    ASSERT_TRUE(pressAndWait({2, 4}, 1));
     EXPECT_EQ(pressed, std::vector<quint32>{14});
 }
 
@@ -118,8 +120,10 @@ TEST_F(KWinHotkeys, SignalsFromOthersThanTheServiceAreIgnored) {
                                                      QStringLiteral("globalShortcutPressed"));
     forged << QStringLiteral("pellory") << QStringLiteral("restore-workspace-1") << qlonglong(0);
     ASSERT_TRUE(forger.send(forged));
-    spinFor(std::chrono::milliseconds(300));
-    EXPECT_TRUE(pressed.empty());
+    // The forged signal left before the real press; the bus keeps one sender's order, not two.
+    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(pressAndWait({1}, 1));
+    EXPECT_EQ(pressed, std::vector<quint32>{11});
     QDBusConnection::disconnectFromBus(QStringLiteral("forger"));
 }
 
