@@ -29,6 +29,10 @@ constexpr int keyDigit0 = 0x30;
 constexpr uint setPresent = 2;
 constexpr uint noAutoloading = 4;
 
+// The service lives inside KWin; a compositor that hangs must not hold the interface for the
+// bus's default 25 s per call.
+constexpr int callTimeoutMs = 5000;
+
 struct Registration {
     int digit = 0;
     quint32 id = 0;
@@ -62,7 +66,7 @@ public:
     QDBusMessage call(const QString& method, const QVariantList& arguments) const {
         QDBusMessage message = QDBusMessage::createMethodCall(service, servicePath, serviceInterface, method);
         message.setArguments(arguments);
-        return bus.call(message);
+        return bus.call(message, QDBus::Block, callTimeoutMs);
     }
 
     bool listen() {

@@ -1,10 +1,13 @@
 #include "KWinSession.h"
+#include "automation/GlobalHotkeyManager.h"
 #include "platform/kwin/KWinHotkeyService.h"
+#include "platform/qt/QtScheduler.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <vector>
 
 namespace pellory::test {
@@ -125,6 +128,27 @@ TEST_F(KWinHotkeys, SignalsFromOthersThanTheServiceAreIgnored) {
     ASSERT_TRUE(pressAndWait({1}, 1));
     EXPECT_EQ(pressed, std::vector<quint32>{11});
     QDBusConnection::disconnectFromBus(QStringLiteral("forger"));
+}
+
+// The core's hotkey manager on KWin: a shortcut another program holds is reported and skipped, and
+// the others restore by their number.
+TEST(KWinHotkeyManager, ReportsTheTakenShortcutAndServesTheRest) {
+    OtherComponent other(2);
+    ASSERT_EQ(other.granted, QList<int>{shortcutKeys(2)});
+    KWinHotkeyService service;
+    QtScheduler scheduler;
+    std::ostringstream diagnostics;
+    GlobalHotkeyManager manager(service, scheduler, diagnostics);
+    std::vector<int> triggered;
+    manager.onTrigger = [&](int number) { triggered.push_back(number); };
+    manager.registerHotkeys();
+
+    EXPECT_EQ(diagnostics.str(), "Failed to register global hotkey for 2\n");
+    EXPECT_EQ(manager.hotKeyRefs().size(), std::size_t(GlobalHotkeyManager::shortcutCount - 1));
+    for (const int digit : {2, 6, 3})
+        ASSERT_TRUE(pressControlSuper(digit));
+    EXPECT_TRUE(spinUntil([&] { return triggered.size() >= 2; }));
+    EXPECT_EQ(triggered, (std::vector<int>{6, 3}));
 }
 
 } // namespace
