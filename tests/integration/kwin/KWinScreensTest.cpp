@@ -83,6 +83,16 @@ TEST_F(KWinScreens, PrimaryFollowsOutputPriority) {
     EXPECT_TRUE(matches(source.screens(), {secondPrimary, firstLeft})) << describe(source.screens());
 }
 
+// Outside a Wayland session (or with the compositor gone) the source says so and reports nothing.
+TEST(KWinScreensWithoutCompositor, ReportNoScreens) {
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "pellory-no-such-compositor");
+    KWinScreenSource source;
+    qputenv("WAYLAND_DISPLAY", display);
+    EXPECT_FALSE(source.isAvailable());
+    EXPECT_TRUE(source.screens().empty());
+}
+
 struct ChangeCase {
     const char* name;
     QStringList before; ///< kscreen-doctor arguments that set the starting layout, if any

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -37,6 +38,7 @@ int run(const QString& program, const QStringList& arguments, const QProcessEnvi
     process.start(program, arguments);
     // The event loop keeps running meanwhile: the code under test hears the change as it happens.
     if (!spinUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20))) {
+        qWarning() << program << arguments << "did not finish within 20 s";
         process.kill();
         process.waitForFinished();
         return -1;
