@@ -33,7 +33,9 @@ int shortcutKeys(int digit) {
 /** Another program's global shortcut, set through the service the way KDE's own library does. */
 class OtherComponent {
 public:
-    explicit OtherComponent(int digit) {
+    explicit OtherComponent(int digit, const QString& component = QStringLiteral("other-app"),
+                            const QString& name = QStringLiteral("grab"))
+        : action{component, name, QStringLiteral("Other"), QStringLiteral("Grab")} {
         call(QStringLiteral("doRegister"), {action});
         const QDBusReply<QList<int>> reply =
             call(QStringLiteral("setShortcut"),
@@ -52,8 +54,7 @@ public:
         return QDBusConnection::sessionBus().call(message);
     }
 
-    const QStringList action{QStringLiteral("other-app"), QStringLiteral("grab"), QStringLiteral("Other"),
-                             QStringLiteral("Grab")};
+    const QStringList action;
     QList<int> granted;
 };
 
@@ -103,6 +104,15 @@ TEST_F(KWinHotkeys, ShortcutTakenByAnotherComponentFails) {
     ASSERT_TRUE(service->registerHotkey(4, 14));
     ASSERT_TRUE(pressAndWait({2, 4}, 1));
     EXPECT_EQ(pressed, std::vector<quint32>{14});
+}
+
+TEST_F(KWinHotkeys, ShortcutLeftByAnEarlierRunIsOursAgain) {
+    // A run that was killed never released its shortcut; the service still holds it for us.
+    OtherComponent leftover(1, QStringLiteral("pellory"), QStringLiteral("restore-workspace-1"));
+    ASSERT_EQ(leftover.granted, QList<int>{shortcutKeys(1)});
+    ASSERT_TRUE(service->registerHotkey(1, 11));
+    ASSERT_TRUE(pressAndWait({1}, 1));
+    EXPECT_EQ(pressed, std::vector<quint32>{11});
 }
 
 TEST_F(KWinHotkeys, DestructionReleasesEveryShortcut) {
