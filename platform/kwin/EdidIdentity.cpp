@@ -1,0 +1,86 @@
+#include "platform/kwin/EdidIdentity.h"
+
+#include <QFile>
+
+namespace pellory {
+
+namespace {
+
+constexpr int pnpIdOffset = 0x08;
+constexpr int serialOffset = 0x0c;
+constexpr int descriptorsOffset = 0x36;
+constexpr int descriptorSize = 18;
+constexpr int descriptorCount = 4;
+constexpr quint8 productNameTag = 0xfc;
+constexpr quint8 serialNumberTag = 0xff;
+
+QString vendorName(const QByteArray& pnpId, const QString& database) {
+    QFile file(database);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine(512);
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        if (tab <= 0 || tab + 1 == line.size())
+            continue;
+        if (line.left(tab) == pnpId)
+            return QString::fromUtf8(line.mid(tab + 1));
+    }
+    return {};
+}
+
+// A descriptor text is 13 bytes ending in a line feed and padded with spaces. Qt turns the line
+// feed into a dash rather than cutting there, and a monitor's identity must read the same on both
+// backends, so the same happens here.
+QString descriptorText(const char* text) {
+    QByteArray buffer(text, 13);
+    for (char& c : buffer) {
+        if (c < '\040' || c > '\176')
+            c = '-';
+    }
+    return QString::fromLatin1(buffer.trimmed());
+}
+
+} // namespace
+
+std::optional<EdidIdentity> parseEdidIdentity(const QByteArray& edid, const QString& vendorDatabase) {
+    if (edid.size() < 128)
+        return std::nullopt;
+    const auto byte = [&](int offset) { return static_cast<quint8>(edid.at(offset)); };
+    if (byte(0) != 0x00 || byte(1) != 0xff)
+        return std::nullopt;
+
+    // Three five-bit letters packed into two bytes, 1 standing for 'A'.
+    const quint8 high = byte(pnpIdOffset);
+    const quint8 low = byte(pnpIdOffset + 1);
+    QByteArray pnpId(3, '\0');
+    pnpId[0] = char('A' + ((high & 0x7c) >> 2) - 1);
+    pnpId[1] = char('A' + ((high & 0x03) << 3) + ((low & 0xe0) >> 5) - 1);
+    pnpId[2] = char('A' + (low & 0x1f) - 1);
+
+    EdidIdentity identity;
+    const quint32 serial = quint32(byte(serialOffset)) | quint32(byte(serialOffset + 1)) << 8 |
+                           quint32(byte(serialOffset + 2)) << 16 | quint32(byte(serialOffset + 3)) << 24;
+    if (serial > 0)
+        identity.serialNumber = QString::number(serial);
+    for (int i = 0; i < descriptorCount; ++i) {
+        const int offset = descriptorsOffset + i * descriptorSize;
+        if (byte(offset) != 0 || byte(offset + 1) != 0 || byte(offset + 2) != 0)
+            continue; // a detailed timing, not a text descriptor
+        const char* text = edid.constData() + offset + 5;
+        if (byte(offset + 3) == productNameTag)
+            identity.model = descriptorText(text);
+        else if (byte(offset + 3) == serialNumberTag)
+            identity.serialNumber = descriptorText(text);
+    }
+    identity.manufacturer = vendorName(pnpId, vendorDatabase);
+    if (identity.manufacturer.isEmpty())
+        identity.manufacturer = QString::fromLatin1(pnpId);
+    return identity;
+}
+
+} // namespace pellory
