@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 
 namespace pellory {
@@ -19,7 +20,6 @@ namespace {
 
 const QString kKWin = QStringLiteral("org.kde.KWin");
 const QString kScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
-const QString kScriptInterface = QStringLiteral("org.kde.kwin.Script");
 const QString kAnswerPath = QStringLiteral("/org/pellory/KWinScriptAnswer");
 const QString kAnswerInterface = QStringLiteral("org.pellory.KWinScriptAnswer");
 
@@ -68,6 +68,7 @@ QString KWinScripting::kwinOwner() {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    // The bus daemon answers this, not KWin: it is quick even when KWin hangs.
     const QDBusMessage reply = m_bus.call(QDBusMessage(call) << kKWin, QDBus::Block, int(m_timeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
@@ -75,10 +76,13 @@ QString KWinScripting::kwinOwner() {
 }
 
 bool KWinScripting::callKWin(const QString& path, const QString& interface, const QString& method,
-                             const QVariantList& args, QVariant* result, QString* error) {
+                             const QVariantList& args, std::chrono::steady_clock::time_point deadline,
+                             QVariant* result, QString* error) {
     QDBusMessage call = QDBusMessage::createMethodCall(kKWin, path, interface, method);
     call.setArguments(args);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(m_timeout.count()));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(std::max<qint64>(1, left.count())));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (error)
             *error = QStringLiteral("KWin %1.%2: %3").arg(interface, method, reply.errorMessage());
@@ -128,6 +132,7 @@ QString KWinScripting::scriptText(const QString& body, const QJsonObject& params
 }
 
 KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& params) {
+    const auto started = std::chrono::steady_clock::now();
     KWinScriptResult result;
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString scriptPath;
@@ -152,24 +157,25 @@ KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& para
     file.close();
 
     const QString name = QStringLiteral("pellory-") + token;
-    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
+    // One deadline for the whole run: a stuck KWin costs the timeout once.
+    const auto deadline = started + m_timeout;
     m_receiver->expect(token, owner);
     QVariant id;
-    bool started = callKWin(QStringLiteral("/Scripting"), kScriptingInterface, QStringLiteral("loadScript"),
-                            {scriptPath, name}, &id, &result.error);
-    if (started && id.toInt() < 0) {
-        started = false;
+    bool running = callKWin(QStringLiteral("/Scripting"), kScriptingInterface, QStringLiteral("loadScript"),
+                            {scriptPath, name}, deadline, &id, &result.error);
+    if (running && id.toInt() < 0) {
+        running = false;
         result.error = QStringLiteral("KWin refused to load the script");
     }
-    if (started) {
-        // KWin 5 puts the script object at /<id>, KWin 6 at /Scripting/Script<id>.
-        const QString number = QString::number(id.toInt());
-        started = callKWin(QLatin1Char('/') + number, kScriptInterface, QStringLiteral("run"), {}, nullptr,
-                           &result.error) ||
-                  callKWin(QStringLiteral("/Scripting/Script") + number, kScriptInterface,
-                           QStringLiteral("run"), {}, nullptr, &result.error);
+    if (running) {
+        // Scripting.start() runs every script loaded and not yet running. The
+        // script's own object path (/<id>, /Scripting/Script<id> in KWin 6)
+        // is no use: KWin numbers scripts by their place in its list, so an id
+        // already names another script once an earlier one was unloaded.
+        running = callKWin(QStringLiteral("/Scripting"), kScriptingInterface, QStringLiteral("start"), {},
+                           deadline, nullptr, &result.error);
     }
-    if (started) {
+    if (running) {
         if (auto outcome = m_receiver->take(token, deadline)) {
             result.answer = std::move(outcome->answer);
             result.error = outcome->error;
@@ -179,10 +185,11 @@ KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& para
     } else {
         m_receiver->take(token, std::chrono::steady_clock::now());
     }
-    // KWin reads the file when the script starts; it is done with it once the
-    // script answered or was unloaded.
-    callKWin(QStringLiteral("/Scripting"), kScriptingInterface, QStringLiteral("unloadScript"), {name},
-             nullptr, nullptr);
+    // Not waited for: KWin has read the file once the script answered, and a
+    // script that never did is gone with it just the same.
+    m_bus.send(QDBusMessage::createMethodCall(kKWin, QStringLiteral("/Scripting"), kScriptingInterface,
+                                              QStringLiteral("unloadScript"))
+               << name);
     QFile::remove(scriptPath);
     return result;
 }

@@ -25,8 +25,8 @@ struct KWinScriptResult {
 
 /**
  * Runs JavaScript inside KWin and brings back its answer: the script is
- * written to a private folder, loaded through org.kde.KWin /Scripting, run,
- * and unloaded once it has answered on a D-Bus object of ours. Each run is one
+ * written to a private folder, loaded and started through org.kde.KWin
+ * /Scripting, and unloaded once it has answered on a D-Bus object of ours. Each run is one
  * round trip and is bounded by the timeout, so a KWin that hangs or vanishes
  * costs at most that long. Any thread may call, also several at once.
  *
@@ -54,7 +54,8 @@ private:
     bool prepareLocked(QString* error);
     QString scriptText(const QString& body, const QJsonObject& params, const QString& token) const;
     bool callKWin(const QString& path, const QString& interface, const QString& method,
-                  const QVariantList& args, QVariant* result, QString* error);
+                  const QVariantList& args, std::chrono::steady_clock::time_point deadline, QVariant* result,
+                  QString* error);
 
     const std::chrono::milliseconds m_timeout;
     const QString m_connectionName;

@@ -370,10 +370,25 @@ void KWinWindowServer::terminateApplication(ProcessId pid) {
     const auto windows = snapshot();
     if (!windows)
         return;
+    std::vector<uint32_t> x11Windows;
+    for (const KWinWindow& w : windows->windows) {
+        if (w.pid == pid && w.x11)
+            x11Windows.push_back(w.x11Id);
+    }
+    const auto x11Properties = m_xwayland.read(x11Windows);
     std::vector<WindowId> closed;
     for (const KWinWindow& w : windows->windows) {
-        if (w.pid == pid)
-            closed.push_back(w.id);
+        if (w.pid != pid)
+            continue;
+        // KWin answers a close request for an X11 window that cannot be asked
+        // to close by killing its client, which is no polite quit: such a
+        // window (or one whose protocols cannot be read) is left alone.
+        if (w.x11) {
+            const auto x11 = x11Properties.find(w.x11Id);
+            if (x11 == x11Properties.end() || !x11->second.acceptsDelete)
+                continue;
+        }
+        closed.push_back(w.id);
     }
     act(QStringLiteral("close"), closed);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -65,6 +66,8 @@ bool KWinXwaylandProperties::connectLocked() {
     };
     const auto gtkId = intern("_GTK_APPLICATION_ID");
     const auto kdeFile = intern("_KDE_NET_WM_DESKTOP_FILE");
+    const auto protocols = intern("WM_PROTOCOLS");
+    const auto deleteWindow = intern("WM_DELETE_WINDOW");
     auto take = [&](xcb_intern_atom_cookie_t cookie) {
         std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
             xcb_intern_atom_reply(m_connection, cookie, nullptr));
@@ -72,6 +75,8 @@ bool KWinXwaylandProperties::connectLocked() {
     };
     m_gtkId = take(gtkId);
     m_kdeFile = take(kdeFile);
+    m_protocols = take(protocols);
+    m_deleteWindow = take(deleteWindow);
     return true;
 }
 
@@ -85,13 +90,14 @@ KWinXwaylandProperties::read(const std::vector<uint32_t>& windows) {
         return result;
     xcb_connection_t* c = m_connection;
     struct Cookies {
-        xcb_get_property_cookie_t wmClass, gtkId, kdeFile;
+        xcb_get_property_cookie_t wmClass, gtkId, kdeFile, protocols;
     };
     std::vector<Cookies> cookies;
     for (uint32_t w : windows) {
         cookies.push_back({xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kTextLength),
                            xcb_get_property(c, 0, w, m_gtkId, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLength),
-                           xcb_get_property(c, 0, w, m_kdeFile, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLength)});
+                           xcb_get_property(c, 0, w, m_kdeFile, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLength),
+                           xcb_get_property(c, 0, w, m_protocols, XCB_ATOM_ATOM, 0, 64)});
     }
     for (size_t i = 0; i < windows.size(); ++i) {
         const PropertyReply wmClass = takeProperty(c, cookies[i].wmClass);
@@ -101,6 +107,14 @@ KWinXwaylandProperties::read(const std::vector<uint32_t>& windows) {
         p.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
         p.gtkApplicationId = textOf(takeProperty(c, cookies[i].gtkId));
         p.kdeDesktopFile = textOf(takeProperty(c, cookies[i].kdeFile));
+        xcb_generic_error_t* error = nullptr;
+        const PropertyReply protocols(xcb_get_property_reply(c, cookies[i].protocols, &error));
+        std::free(error);
+        if (protocols && protocols->format == 32) {
+            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(protocols.get()));
+            const int count = xcb_get_property_value_length(protocols.get()) / 4;
+            p.acceptsDelete = std::find(atoms, atoms + count, m_deleteWindow) != atoms + count;
+        }
         if (wmClass)
             result.emplace(windows[i], std::move(p));
     }

@@ -46,16 +46,21 @@ TEST_F(KWinApplicationControl, TerminateAsksEveryWindowToCloseAndTheAppMayRefuse
     auto& wayland = startWayland({"--app-id", "org.pellory.Quits", "--windows", "2"});
     auto& x11 = startX11({"--class", "quits,PelloryQuits"});
     auto& stubborn = startWayland({"--app-id", "org.pellory.Stubborn", "--refuse-close"});
+    // An X window without WM_DELETE_WINDOW: KWin would kill its client.
+    auto& unaskable = startX11({"--class", "unaskable,PelloryUnaskable", "--no-delete-protocol"});
 
     server.terminateApplication(wayland.pid());
     server.terminateApplication(x11.pid());
     server.terminateApplication(stubborn.pid());
+    server.terminateApplication(unaskable.pid());
 
     EXPECT_EQ(wayland.waitForExit(), 0) << "closed its windows and quit on its own";
     EXPECT_EQ(x11.waitForExit(), 0);
     EXPECT_EQ(stubborn.readLine(), "refused 1");
     EXPECT_FALSE(stubborn.waitForExit(std::chrono::milliseconds(300)).has_value());
     EXPECT_FALSE(server.isTerminated(stubborn.pid()));
+    EXPECT_FALSE(unaskable.waitForExit(std::chrono::milliseconds(300)).has_value()) << "not killed";
+    EXPECT_EQ(onScreenOf({&unaskable}).size(), 1u);
     EXPECT_TRUE(server.isTerminated(wayland.pid()));
 }
 
