@@ -84,7 +84,11 @@ bool KWinScripting::callKWin(const QString& path, const QString& interface, cons
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(std::max<qint64>(1, left.count())));
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        if (error)
+        if (!error)
+            return false;
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            *error = QStringLiteral("KWin did not answer %1 within %2 ms").arg(method).arg(m_timeout.count());
+        else
             *error = QStringLiteral("KWin %1.%2: %3").arg(interface, method, reply.errorMessage());
         return false;
     }

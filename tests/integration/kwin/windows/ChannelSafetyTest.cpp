@@ -4,7 +4,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QElapsedTimer>
 #include <QThread>
+#include <csignal>
 #include <future>
 
 namespace pellory::test {
@@ -44,6 +47,32 @@ TEST_F(KWinFixture, ServesCallersOnSeveralThreadsAtOnce) {
     EXPECT_EQ(onScreenOf({&wayland}).size(), 2u);
     for (auto& listing : listings)
         EXPECT_EQ(listing.get(), 2u);
+}
+
+} // namespace pellory::test
+
+namespace pellory::test {
+
+TEST(KWinStuck, AStoppedKWinCostsOneTimeoutAndNoMore) {
+    const QDBusReply<uint> kwinPid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.kde.KWin"));
+    ASSERT_TRUE(kwinPid.isValid());
+    DeclaredIdentities identities;
+    KWinWindowServer server(identities, std::chrono::milliseconds(500));
+    ASSERT_TRUE(server.isTrusted(false));
+
+    ::kill(pid_t(kwinPid.value()), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    const bool trusted = server.isTrusted(false);
+    const auto windows = server.onScreenWindows();
+    const qint64 elapsed = clock.elapsed();
+    ::kill(pid_t(kwinPid.value()), SIGCONT);
+
+    EXPECT_FALSE(trusted);
+    EXPECT_TRUE(windows.empty());
+    EXPECT_LT(elapsed, 1600) << "two calls, each bounded by the 500 ms timeout";
+    EXPECT_TRUE(waitUntil([&] { return server.isTrusted(false); })) << "and all is well once KWin runs again";
 }
 
 } // namespace pellory::test
