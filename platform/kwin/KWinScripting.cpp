@@ -152,7 +152,8 @@ KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& para
         return result;
     }
     QFile file(scriptPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(scriptText(body, params, token).toUtf8()) < 0 || !file.flush()) {
         result.error = QStringLiteral("cannot write a KWin script: ") + file.errorString();
         file.remove();
