@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/AppIdentityResolver.h"
+#include "platform/DesktopBackend.h"
+#include "platform/kwin/KWinWindowServer.h"
+
+#include <memory>
+
+namespace pellory {
+
+/**
+ * KDE Plasma on Wayland: windows through KWin's scripting service. Needs a
+ * QCoreApplication (D-Bus); `identities` must outlive the backend.
+ */
+class KWinBackend : public DesktopBackend {
+public:
+    explicit KWinBackend(AppIdentityResolver& identities);
+    ~KWinBackend() override;
+
+    /** A Wayland session (WAYLAND_DISPLAY) whose compositor is KWin (org.kde.KWin on the session bus). */
+    static bool isKWinSession();
+
+    QString name() const override;
+    WindowServer& windows() override { return m_windows; }
+    ScreenSource& screens() override;
+    HotkeyService& hotkeys() override;
+
+private:
+    KWinWindowServer m_windows;
+    std::unique_ptr<ScreenSource> m_screens;
+    std::unique_ptr<HotkeyService> m_hotkeys;
+};
+
+} // namespace pellory

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/AppIdentityResolver.h"
+#include "platform/WindowServer.h"
+#include "platform/kwin/KWinScripting.h"
+#include "platform/kwin/KWinWindowList.h"
+#include "platform/kwin/KWinXwaylandProperties.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <chrono>
+#include <mutex>
+
+namespace pellory {
+
+/**
+ * WindowServer through KWin scripts (KDE Plasma on Wayland), for Wayland-native
+ * and Xwayland windows alike. Every read is one script run that lists all
+ * windows; every command one run over the windows it touches. Window ids are
+ * the first 64 bits of KWin's internalId (a UUID), so a window keeps its id for
+ * its whole life, whichever reader saw it. Frames are outer frames in KWin's
+ * logical pixels, relative to the top-left corner of the leftmost (then
+ * topmost) output. A KWin that is gone or stuck makes each call fail after the
+ * scripting timeout with the documented empty result and a warning. Any thread
+ * may call.
+ *
+ * KWin scripts cannot raise a window without focusing it, nor move the
+ * pointer: raiseWindow() activates the window, warpPointer() does nothing.
+ */
+class KWinWindowServer : public WindowServer {
+public:
+    /** `identities` names the app behind each window and must outlive this server. */
+    explicit KWinWindowServer(AppIdentityResolver& identities,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    ~KWinWindowServer() override;
+
+    bool isTrusted(bool prompt) override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::vector<WindowListEntry> onScreenWindows() override;
+    std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override;
+    bool isTerminated(ProcessId pid) override;
+    std::optional<QRectF> windowFrame(WindowId window) override;
+    /**
+     * Leaves the maximised or full-screen state, then sets the outer frame.
+     * Returns once the frame reads back (a Wayland client has to agree to its
+     * new size first) or a short while has passed.
+     */
+    void setWindowFrame(WindowId window, const QRectF& frame);
+    void setWindowPosition(WindowId window, QPointF topLeft) override;
+    void setWindowSize(WindowId window, QSizeF size) override;
+    void raiseWindow(WindowId window) override;
+    void activateApplication(ProcessId pid) override;
+    void warpPointer(QPointF point) override;
+    void hideOtherApplications(const QStringList& kept) override;
+    void showApplicationWindows(const QStringList& bundleIdentifiers) override;
+    void terminateApplication(ProcessId pid) override;
+
+private:
+    std::optional<KWinWindowSnapshot> snapshot();
+    /** The applications owning the windows, in the order their first windows appeared. */
+    std::vector<RunningApplication> applicationsOf(const KWinWindowSnapshot& snapshot,
+                                                   std::optional<ProcessId> only);
+    /** Each window's app identifier (empty when unknown). */
+    QHash<WindowId, QString> appOfWindows(const KWinWindowSnapshot& snapshot);
+    /** Runs the act script on these windows; nullopt when it failed. */
+    std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows,
+                                  const QJsonObject& extra = {});
+    void place(WindowId window, const QJsonObject& frame, std::optional<QRectF> target);
+
+    AppIdentityResolver& m_identities;
+    KWinScripting m_scripting;
+    KWinXwaylandProperties m_xwayland;
+    std::mutex m_mutex;
+    QHash<WindowId, QString> m_uuids; // guarded by m_mutex: ids of the latest listing
+};
+
+} // namespace pellory

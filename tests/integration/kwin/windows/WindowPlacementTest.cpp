@@ -1,0 +1,75 @@
+#include "KWinFixture.h"
+
+namespace pellory::test {
+
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    bool wayland;
+    bool maximized;
+    QRectF frame;
+};
+
+class KWinPlacement : public KWinFixture, public ::testing::WithParamInterface<PlacementCase> {};
+
+} // namespace
+
+TEST_P(KWinPlacement, SetsTheOuterFrameExactly) {
+    const PlacementCase& c = GetParam();
+    std::vector<std::string> args;
+    if (c.wayland)
+        args = {"--app-id", "org.pellory.Placement", "--size", "400x300"};
+    else
+        args = {"--class", "placement,PelloryPlacement", "--geometry", "400x300+100+100"};
+    if (c.maximized)
+        args.push_back(c.wayland ? "--maximized" : "--state");
+    if (c.maximized && !c.wayland)
+        args.push_back("maximized");
+    TestClient& client = c.wayland ? startWayland(args) : startX11(args);
+    const WindowId window = windowsOf(client).at(0);
+    server.setWindowFrame(window, c.frame);
+
+    EXPECT_EQ(server.windowFrame(window), c.frame);
+    const auto listed = onScreenOf({&client});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].bounds, c.frame);
+    if (c.wayland) {
+        // The client itself drew at the new size: as wide as the frame, and
+        // as tall less KWin's title bar.
+        const auto drawn = waylandSize(client, 1, [&](QSize s) {
+            return s.width() == int(c.frame.width()) && s.height() < int(c.frame.height()) &&
+                   s.height() > int(c.frame.height()) - 60;
+        });
+        EXPECT_TRUE(drawn && drawn->width() == int(c.frame.width()))
+            << "client size " << (drawn ? drawn->width() : 0) << "x" << (drawn ? drawn->height() : 0);
+    } else {
+        EXPECT_EQ(probe.outerFrame(client.windows()[0]), c.frame.toRect()) << "as the X server sees it";
+        EXPECT_FALSE(probe.hasState(client.windows()[0], "_NET_WM_STATE_MAXIMIZED_VERT"));
+    }
+
+    // Placing again onto the same frame changes nothing (a restore is idempotent).
+    server.setWindowFrame(window, c.frame);
+    EXPECT_EQ(server.windowFrame(window), c.frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KWinPlacement,
+    ::testing::Values(PlacementCase{"WaylandOnFirstOutput", true, false, QRectF(150, 120, 640, 480)},
+                      PlacementCase{"WaylandOntoSecondOutput", true, false, QRectF(2000, 40, 500, 700)},
+                      PlacementCase{"WaylandMaximised", true, true, QRectF(300, 200, 600, 400)},
+                      PlacementCase{"XwaylandOnFirstOutput", false, false, QRectF(150, 120, 640, 480)},
+                      PlacementCase{"XwaylandAcrossOutputs", false, false, QRectF(1700, 300, 500, 300)},
+                      PlacementCase{"XwaylandMaximised", false, true, QRectF(300, 200, 600, 400)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(KWinFixture, PositionThenSizeLandsOnTheFrame) {
+    // The restore's older two-step calls, until every caller sets whole frames.
+    auto& wayland = startWayland({"--app-id", "org.pellory.TwoStep"});
+    const WindowId window = windowsOf(wayland).at(0);
+    server.setWindowPosition(window, QPointF(2200, 100));
+    server.setWindowSize(window, QSizeF(700, 500));
+    EXPECT_EQ(server.windowFrame(window), QRectF(2200, 100, 700, 500));
+}
+
+} // namespace pellory::test
