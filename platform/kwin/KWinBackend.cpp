@@ -1,30 +1,19 @@
 #include "platform/kwin/KWinBackend.h"
 
+#include "platform/kwin/KWinHotkeyService.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
 namespace pellory {
 
-namespace {
-
-// Stand-ins until the KWin screen source and hotkey service join this backend.
-class NoScreens : public ScreenSource {
-public:
-    std::vector<ScreenInfo> screens() override { return {}; }
-    void setChangeHandler(std::function<void()>) override {}
-};
-
-class NoHotkeys : public HotkeyService {
-public:
-    bool installHandler(std::function<void(quint32)>) override { return false; }
-    void removeHandler() override {}
-    std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
-    void unregisterHotkey(HotkeyHandle) override {}
-};
-
-} // namespace
-
-KWinBackend::KWinBackend(AppIdentityResolver& identities) : m_windows(identities) {}
+KWinBackend::KWinBackend(AppIdentityResolver& identities)
+    : m_windows(identities), m_screens(std::make_unique<KWinScreenSource>()) {
+    // Window frames are measured from the primary output, as the screens' frames are; the first
+    // read tells the window server where that is before any window is read.
+    m_screens->setPrimaryOriginListener([this](QPoint origin) { m_windows.setLayoutOrigin(origin); });
+    m_screens->screens();
+}
 
 KWinBackend::~KWinBackend() = default;
 
@@ -40,14 +29,12 @@ QString KWinBackend::name() const {
 }
 
 ScreenSource& KWinBackend::screens() {
-    if (!m_screens)
-        m_screens = std::make_unique<NoScreens>();
     return *m_screens;
 }
 
 HotkeyService& KWinBackend::hotkeys() {
     if (!m_hotkeys)
-        m_hotkeys = std::make_unique<NoHotkeys>();
+        m_hotkeys = std::make_unique<KWinHotkeyService>();
     return *m_hotkeys;
 }
 

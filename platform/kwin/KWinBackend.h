@@ -2,6 +2,7 @@
 
 #include "platform/AppIdentityResolver.h"
 #include "platform/DesktopBackend.h"
+#include "platform/kwin/KWinScreenSource.h"
 #include "platform/kwin/KWinWindowServer.h"
 
 #include <memory>
@@ -9,7 +10,8 @@
 namespace pellory {
 
 /**
- * KDE Plasma on Wayland: windows through KWin's scripting service. Needs a
+ * KDE Plasma on Wayland: windows through KWin's scripting service, outputs
+ * through its output-device protocol, hotkeys through kglobalaccel. Needs a
  * QCoreApplication (D-Bus); `identities` must outlive the backend.
  */
 class KWinBackend : public DesktopBackend {
@@ -27,7 +29,7 @@ public:
 
 private:
     KWinWindowServer m_windows;
-    std::unique_ptr<ScreenSource> m_screens;
+    std::unique_ptr<KWinScreenSource> m_screens;
     std::unique_ptr<HotkeyService> m_hotkeys;
 };
 

@@ -50,6 +50,8 @@ public:
     QStringList order;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> handler;
+    std::function<void(QPoint)> originListener;
+    void tellOrigin(const std::vector<RawScreen>& screens) const;
     Snapshot notified;
     bool checkQueued = false;
     QObject context; ///< queued checks die with the source
@@ -285,10 +287,22 @@ void KWinOutputConnection::queueCheck() {
     });
 }
 
+void KWinOutputConnection::tellOrigin(const std::vector<RawScreen>& screens) const {
+    if (!originListener)
+        return;
+    for (const RawScreen& screen : screens) {
+        if (screen.isPrimary) {
+            originListener(screen.nativeGeometry.topLeft());
+            return;
+        }
+    }
+}
+
 void KWinOutputConnection::check() {
     Snapshot now = snapshot();
     if (now == notified)
         return;
+    tellOrigin(KWinOutputLayout::rawScreens(now.outputs, now.order));
     notified = std::move(now);
     // A copy: the handler may replace itself while running.
     if (auto copy = handler)
@@ -311,7 +325,13 @@ std::vector<ScreenInfo> KWinScreenSource::screens() {
     if (!d->roundtrip())
         return {};
     const Snapshot now = d->snapshot();
-    return ScreenLayout::describe(KWinOutputLayout::rawScreens(now.outputs, now.order));
+    std::vector<RawScreen> raw = KWinOutputLayout::rawScreens(now.outputs, now.order);
+    d->tellOrigin(raw);
+    return ScreenLayout::describe(std::move(raw));
+}
+
+void KWinScreenSource::setPrimaryOriginListener(std::function<void(QPoint)> listener) {
+    d->originListener = std::move(listener);
 }
 
 void KWinScreenSource::setChangeHandler(std::function<void()> handler) {

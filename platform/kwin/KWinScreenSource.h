@@ -2,6 +2,7 @@
 
 #include "platform/ScreenSource.h"
 
+#include <QPoint>
 #include <memory>
 
 namespace pellory {
@@ -33,6 +34,11 @@ public:
      * the layout (an output enabled, disabled, moved, rescaled, added or removed).
      */
     void setChangeHandler(std::function<void()> handler) override;
+    /**
+     * Called on the main thread with the primary output's top-left corner in KWin's logical
+     * coordinates whenever the outputs are read or change: window frames are measured from it.
+     */
+    void setPrimaryOriginListener(std::function<void(QPoint)> listener);
 
 private:
     std::unique_ptr<KWinOutputConnection> d;

@@ -28,10 +28,13 @@ function onCurrentDesktop(w) {
     return false;
 }
 function isX11(w) { return !!w.windowId; }
-// Window coordinates start at the top-left corner of the leftmost (then
-// topmost) output.
-var origin = null;
+// Window coordinates start where the caller says (the primary output's
+// top-left), else at the top-left corner of the leftmost (then topmost) output.
+var origin = params.origin || null;
+var originGiven = !!origin;
 function consider(r) {
+    if (originGiven)
+        return;
     if (!origin || r.x < origin.x || (r.x === origin.x && r.y < origin.y))
         origin = {x: r.x, y: r.y};
 }

@@ -11,7 +11,8 @@ namespace pellory::KWinWindowScripts {
  * window), x11Id (its X window), minimized, frame {x, y, width, height}, stacking (higher is
  * nearer the front), onCurrentDesktop, type, keepAbove, keepBelow and
  * skipTaskbar. Frames are KWin's logical pixels of the whole layout; origin is
- * the top-left corner of the leftmost (then topmost) output.
+ * params.origin when given (the primary output's top-left), else the top-left
+ * corner of the leftmost (then topmost) output.
  */
 QString list();
 

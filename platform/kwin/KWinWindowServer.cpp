@@ -68,8 +68,22 @@ KWinWindowServer::KWinWindowServer(AppIdentityResolver& identities, std::chrono:
 
 KWinWindowServer::~KWinWindowServer() = default;
 
+void KWinWindowServer::setLayoutOrigin(QPoint origin) {
+    const std::lock_guard lock(m_mutex);
+    m_origin = origin;
+}
+
+QJsonObject KWinWindowServer::baseParams() {
+    QJsonObject params;
+    const std::lock_guard lock(m_mutex);
+    if (m_origin)
+        params.insert(QLatin1String("origin"),
+                      QJsonObject{{QLatin1String("x"), m_origin->x()}, {QLatin1String("y"), m_origin->y()}});
+    return params;
+}
+
 std::optional<KWinWindowSnapshot> KWinWindowServer::snapshot() {
-    const KWinScriptResult result = m_scripting.run(KWinWindowScripts::list());
+    const KWinScriptResult result = m_scripting.run(KWinWindowScripts::list(), baseParams());
     std::optional<KWinWindowSnapshot> snapshot;
     if (result)
         snapshot = KWinWindowSnapshot::fromJson(*result.answer);
@@ -108,7 +122,9 @@ std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::ve
     }
     if (ids.isEmpty())
         return QJsonArray();
-    QJsonObject params = extra;
+    QJsonObject params = baseParams();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        params.insert(it.key(), it.value());
     params.insert(QLatin1String("op"), op);
     params.insert(QLatin1String("ids"), ids);
     const KWinScriptResult result = m_scripting.run(KWinWindowScripts::act(), params);

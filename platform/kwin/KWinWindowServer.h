@@ -57,7 +57,15 @@ public:
     void showApplicationWindows(const QStringList& bundleIdentifiers) override;
     void terminateApplication(ProcessId pid) override;
 
+    /**
+     * Where window coordinates start: the primary output's top-left in KWin's logical
+     * coordinates. Until told, the top-left of the leftmost output. Thread-safe.
+     */
+    void setLayoutOrigin(QPoint origin);
+
 private:
+    /** The script parameters every run carries. */
+    QJsonObject baseParams();
     std::optional<KWinWindowSnapshot> snapshot();
     /** The applications owning the windows, in the order their first windows appeared. */
     std::vector<RunningApplication> applicationsOf(const KWinWindowSnapshot& snapshot,
@@ -74,6 +82,7 @@ private:
     KWinXwaylandProperties m_xwayland;
     std::mutex m_mutex;
     QHash<WindowId, QString> m_uuids; // guarded by m_mutex: ids of the latest listing
+    std::optional<QPoint> m_origin;   // guarded by m_mutex
 };
 
 } // namespace pellory
