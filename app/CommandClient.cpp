@@ -55,6 +55,12 @@ QString systemError() {
 
 } // namespace
 
+// Plain sockets rather than QLocalSocket: a command is forwarded before any
+// QCoreApplication exists (the application object is made only when this
+// process turns out to run the command itself), and QLocalSocket waits for a
+// connection stuck in a full backlog through a socket notifier and a timer,
+// which need the event dispatcher of a Qt thread. Here the send timeout bounds
+// that wait, poll() bounds the reply, and nothing depends on the calling thread.
 Result send(const QString& socketPath, const CommandProtocol::Request& request,
             std::chrono::milliseconds replyTimeout, std::chrono::milliseconds connectTimeout) {
     const QByteArray path = QFile::encodeName(socketPath);

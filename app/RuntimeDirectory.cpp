@@ -61,6 +61,9 @@ std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QS
 }
 
 std::optional<RuntimePaths> userRuntimePaths(QString* error) {
+    // Not QStandardPaths::RuntimeLocation: without XDG_RUNTIME_DIR it makes up a
+    // folder of its own (with a warning), while every process started that way
+    // (cron, ssh) must meet the others in /tmp/pellory-UID, checked as ours below.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     std::optional<RuntimePaths> paths =
         !runtime.isEmpty() && QDir::isAbsolutePath(runtime)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -166,8 +167,9 @@ BrowserSessionReader::BrowserSessionReader(QString homeDirectory, QString config
 
 BrowserSessionReader BrowserSessionReader::forCurrentUser() {
     const QString home = QDir::homePath();
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+    QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored; Qt 6.4 hands it back as it stands.
+    if (QDir::isRelativePath(configHome))
         configHome = QDir(home).filePath(QStringLiteral(".config"));
     return BrowserSessionReader(home, configHome);
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <gio/gdesktopappinfo.h>
 
@@ -62,22 +63,22 @@ std::optional<DesktopEntry> findFirst(const std::vector<DesktopEntry>& entries, 
 } // namespace
 
 QStringList DesktopEntryIndex::applicationFolders() {
-    QStringList folders;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    folders << home;
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << dir;
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     for (QString& folder : folders)
-        folder = QDir::cleanPath(folder + QStringLiteral("/applications"));
+        folder = QDir::cleanPath(folder);
     folders.removeDuplicates();
     return folders;
 }
 
+// The folders are walked here rather than listed by g_app_info_get_all() and
+// watched through GAppInfoMonitor: GLib reads the XDG folders once per process,
+// so it would never follow a changed $XDG_DATA_HOME or $XDG_DATA_DIRS; it learns
+// of new entries from inotify on its worker thread, so an entry installed just
+// before a lookup could still be missing (a folder created later is noticed only
+// by polling, seconds afterwards); and the monitor signals only on a main loop of
+// the thread that made it, which the worker threads asking here do not run.
+// Comparing the folders' times on each lookup costs a few stat calls and is
+// never behind. Each entry is still parsed by GIO itself.
 void DesktopEntryIndex::refreshLocked() {
     const QStringList folders = applicationFolders();
     QStringList stamps;

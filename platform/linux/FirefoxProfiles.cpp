@@ -1,34 +1,32 @@
 #include "platform/linux/FirefoxProfiles.h"
 
 #include <QDir>
-#include <QMap>
+#include <glib.h>
+#include <memory>
 #include <vector>
 
 namespace pellory::FirefoxProfiles {
 
 namespace {
 
-struct Section {
-    QString name;
-    QMap<QString, QString> values;
+struct KeyFileDeleter {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+struct GroupsDeleter {
+    void operator()(gchar** groups) const { g_strfreev(groups); }
 };
 
-std::vector<Section> parseIni(const QByteArray& text) {
-    std::vector<Section> sections;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0 || sections.empty())
-            continue;
-        sections.back().values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-    }
-    return sections;
+/**
+ * A key's text exactly as written: Firefox's own reader knows no escapes, so a
+ * backslash in a path stays one. Empty when the key is missing.
+ */
+QString rawValue(GKeyFile* file, const char* group, const char* key) {
+    gchar* value = g_key_file_get_value(file, group, key, nullptr);
+    const QString text = value ? QString::fromUtf8(value).trimmed() : QString();
+    g_free(value);
+    return text;
 }
 
 QString resolved(const QString& root, const QString& path, bool isRelative) {
@@ -40,36 +38,38 @@ QString resolved(const QString& root, const QString& path, bool isRelative) {
 } // namespace
 
 QStringList defaultProfileDirectories(const QByteArray& profilesIni, const QString& rootDirectory) {
-    const std::vector<Section> sections = parseIni(profilesIni);
     QStringList directories;
+    KeyFile file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), profilesIni.constData(), gsize(profilesIni.size()),
+                                   G_KEY_FILE_NONE, nullptr))
+        return directories;
     const auto add = [&directories](const QString& directory) {
         if (!directory.isEmpty() && !directories.contains(directory))
             directories.push_back(directory);
     };
 
-    // An install's Default is written relative to the root unless it is absolute.
-    for (const Section& section : sections) {
-        if (section.name.startsWith(QLatin1String("Install")))
-            add(resolved(rootDirectory, section.values.value(QStringLiteral("Default")), true));
+    // Groups come in file order, which is the order of preference among installs.
+    const std::unique_ptr<gchar*, GroupsDeleter> groups(g_key_file_get_groups(file.get(), nullptr));
+    std::vector<const char*> profiles;
+    for (gchar** group = groups.get(); *group; ++group) {
+        if (g_str_has_prefix(*group, "Install")) {
+            // An install's Default is written relative to the root unless it is absolute.
+            add(resolved(rootDirectory, rawValue(file.get(), *group, "Default"), true));
+        } else if (g_str_has_prefix(*group, "Profile") &&
+                   g_key_file_has_key(file.get(), *group, "Path", nullptr)) {
+            profiles.push_back(*group);
+        }
     }
-
-    std::vector<const Section*> profiles;
-    for (const Section& section : sections) {
-        if (section.name.startsWith(QLatin1String("Profile")) &&
-            section.values.contains(QStringLiteral("Path")))
-            profiles.push_back(&section);
-    }
-    const auto directoryOf = [&rootDirectory](const Section& profile) {
-        return resolved(rootDirectory, profile.values.value(QStringLiteral("Path")),
-                        profile.values.value(QStringLiteral("IsRelative"), QStringLiteral("1")) !=
-                            QLatin1String("0"));
+    const auto directoryOf = [&](const char* profile) {
+        const bool relative = rawValue(file.get(), profile, "IsRelative") != QLatin1String("0");
+        return resolved(rootDirectory, rawValue(file.get(), profile, "Path"), relative);
     };
-    for (const Section* profile : profiles) {
-        if (profile->values.value(QStringLiteral("Default")) == QLatin1String("1"))
-            add(directoryOf(*profile));
+    for (const char* profile : profiles) {
+        if (rawValue(file.get(), profile, "Default") == QLatin1String("1"))
+            add(directoryOf(profile));
     }
     if (profiles.size() == 1)
-        add(directoryOf(*profiles.front()));
+        add(directoryOf(profiles.front()));
     return directories;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/MozLz4.h"
 
+#include <QtEndian>
 #include <climits>
 #include <cstring>
 #include <lz4.h>
@@ -21,9 +22,7 @@ constexpr qsizetype maximumExpansion = 255;
 std::optional<QByteArray> decode(const QByteArray& file) {
     if (file.size() < headerSize || std::memcmp(file.constData(), magic, sizeof(magic)) != 0)
         return std::nullopt;
-    const auto* sizeBytes = reinterpret_cast<const unsigned char*>(file.constData()) + sizeof(magic);
-    const quint32 declared = quint32(sizeBytes[0]) | (quint32(sizeBytes[1]) << 8) |
-                             (quint32(sizeBytes[2]) << 16) | (quint32(sizeBytes[3]) << 24);
+    const quint32 declared = qFromLittleEndian<quint32>(file.constData() + sizeof(magic));
     const qsizetype blockSize = file.size() - headerSize;
     if (declared > quint32(maximumDecodedSize) || blockSize > INT_MAX ||
         qsizetype(declared) > blockSize * maximumExpansion + 16)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <glib.h>
 #include <memory>
 
@@ -13,34 +14,17 @@ namespace pellory {
 namespace {
 
 QString defaultConfigHome() {
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored; Qt 6.4 hands it back as it stands.
+    if (QDir::isRelativePath(location))
+        return QDir::homePath() + QStringLiteral("/.config");
+    return location;
 }
 
 struct KeyFileDeleter {
     void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
-
-/** `text` under the escaping rules of every string value in a desktop entry. */
-QString stringValue(const QString& text) {
-    QString value;
-    for (const QChar c : text) {
-        if (c == u'\\')
-            value += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            value += QStringLiteral("\\n");
-        else if (c == u'\t')
-            value += QStringLiteral("\\t");
-        else if (c == u'\r')
-            value += QStringLiteral("\\r");
-        else
-            value += c;
-    }
-    return value;
-}
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 } // namespace
 
@@ -53,8 +37,8 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString con
 }
 
 QString XdgAutostartLoginItem::execValue(const QString& program) {
-    // Two layers of escaping. First the Exec rules: the program is one quoted argument in which ", `, $
-    // and \ take a backslash, and a literal % is doubled so that it is not read as a field code.
+    // The Exec rules: the program is one quoted argument in which ", `, $ and \ take a backslash, and a
+    // literal % is doubled so that it is not read as a field code. The key file adds its own escapes.
     QString argument = QStringLiteral("\"");
     for (const QChar c : program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -64,14 +48,13 @@ QString XdgAutostartLoginItem::execValue(const QString& program) {
         argument += c;
     }
     argument += u'"';
-    // Then the rules of every string value in a desktop entry.
-    return stringValue(argument);
+    return argument;
 }
 
 bool XdgAutostartLoginItem::isEnabled() {
     if (!QFileInfo(m_entryPath).isFile())
         return false;
-    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    KeyFile file(g_key_file_new());
     // An entry that cannot be read still exists; saying "on" lets the next enable() repair it.
     if (!g_key_file_load_from_file(file.get(), QFile::encodeName(m_entryPath).constData(), G_KEY_FILE_NONE,
                                    nullptr))
@@ -87,19 +70,25 @@ std::optional<QString> XdgAutostartLoginItem::enable() {
 
     // TryExec lets the desktop skip the entry once the binary is gone (the package removed) instead of
     // failing at every login; the user's own entry is out of reach of the package manager.
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Pellory\n"
-                                         "Comment=Workspace manager\n"
-                                         "Icon=pellory\n"
-                                         "Exec=%1\n"
-                                         "TryExec=%2\n"
-                                         "Terminal=false\n"
-                                         "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(m_executablePath), stringValue(m_executablePath));
+    KeyFile file(g_key_file_new());
+    GKeyFile* f = file.get();
+    const char* group = G_KEY_FILE_DESKTOP_GROUP;
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_NAME, "Pellory");
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_COMMENT, "Workspace manager");
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_ICON, "pellory");
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          execValue(m_executablePath).toUtf8().constData());
+    g_key_file_set_string(f, group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, m_executablePath.toUtf8().constData());
+    g_key_file_set_boolean(f, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+    g_key_file_set_boolean(f, group, "X-GNOME-Autostart-enabled", TRUE);
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(f, &length, nullptr);
+    const QByteArray entry(data, qsizetype(length));
+    g_free(data);
     // A half-written entry on a full disk would leave the session starting nothing.
     QString error;
-    if (!PrivateFiles::writeAtomically(m_entryPath, entry.toUtf8(), &error))
+    if (!PrivateFiles::writeAtomically(m_entryPath, entry, &error))
         return error;
     return std::nullopt;
 }

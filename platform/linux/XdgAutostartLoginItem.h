@@ -22,7 +22,7 @@ public:
 
     QString entryPath() const { return m_entryPath; }
 
-    /** The Exec value that runs `program` with no arguments, escaped for a desktop entry. */
+    /** The Exec value that runs `program` with no arguments (before the key file's own escaping). */
     static QString execValue(const QString& program);
 
 private:

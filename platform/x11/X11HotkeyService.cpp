@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -18,10 +19,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHotkeys, "pellory.hotkeys")
 
-constexpr xcb_keysym_t keysymDigit0 = 0x0030; // XK_0; XK_1..XK_9 follow
-constexpr xcb_keysym_t keysymNumLock = 0xff7f;
-constexpr xcb_keysym_t keysymSuperLeft = 0xffeb;
-constexpr xcb_keysym_t keysymSuperRight = 0xffec;
+constexpr xcb_keysym_t keysymDigit0 = XK_0;
+static_assert(XK_9 == XK_0 + 9, "a digit's keysym is found from XK_0");
+constexpr xcb_keysym_t keysymNumLock = XK_Num_Lock;
+constexpr xcb_keysym_t keysymSuperLeft = XK_Super_L;
+constexpr xcb_keysym_t keysymSuperRight = XK_Super_R;
 
 struct FreeDeleter {
     void operator()(void* p) const noexcept { std::free(p); }

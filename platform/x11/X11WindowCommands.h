@@ -4,8 +4,8 @@
 
 #include <QPoint>
 #include <QSize>
-#include <array>
 #include <optional>
+#include <xcb/xcb_ewmh.h>
 
 namespace pellory {
 
@@ -17,7 +17,9 @@ namespace pellory {
  */
 class X11WindowCommands {
 public:
-    explicit X11WindowCommands(X11Connection& connection) : m_connection(connection) {}
+    explicit X11WindowCommands(X11Connection& connection);
+    X11WindowCommands(const X11WindowCommands&) = delete;
+    X11WindowCommands& operator=(const X11WindowCommands&) = delete;
 
     /**
      * Puts the outer frame's top-left corner on `frameTopLeft` and/or gives the
@@ -44,9 +46,10 @@ public:
     void warpPointer(QPoint rootPosition);
 
 private:
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<uint32_t, 5>& data);
-
     X11Connection& m_connection;
+    xcb_screen_t* m_screen = nullptr;
+    /** The library's view of the connection: enough for its request packers. */
+    xcb_ewmh_connection_t m_ewmh{};
 };
 
 } // namespace pellory

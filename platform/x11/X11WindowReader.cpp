@@ -7,6 +7,7 @@
 #include <utility>
 #include <xcb/randr.h>
 #include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
 
 namespace pellory {
 
@@ -183,7 +184,7 @@ std::vector<X11WindowInfo> X11WindowReader::readWindows(const std::vector<xcb_wi
             k.machine = requestProperty(c, w, XCB_ATOM_WM_CLIENT_MACHINE, 64);
         }
         if (fields & Class)
-            k.wmClass = requestProperty(c, w, XCB_ATOM_WM_CLASS, kTextLength);
+            k.wmClass = xcb_icccm_get_wm_class(c, w);
         if (fields & Type)
             k.type = requestProperty(c, w, a._NET_WM_WINDOW_TYPE, 64);
         if (fields & State)
@@ -246,9 +247,22 @@ std::vector<X11WindowInfo> X11WindowReader::readWindows(const std::vector<xcb_wi
                 info.pid.reset();
         }
         if (fields & Class) {
-            const QList<QByteArray> parts = bytes(takeProperty(c, k.wmClass)).split('\0');
-            info.instance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
-            info.windowClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+            const PropertyReply reply = takeProperty(c, k.wmClass);
+            const QByteArray raw = bytes(reply);
+            xcb_icccm_get_wm_class_reply_t wmClass{};
+            // The library's parser reads past the value when it lacks the
+            // terminated second string (an empty or instance-only WM_CLASS), so
+            // it is handed only well-formed values; the rest are split here.
+            // The reply keeps owning the memory: no _reply_wipe.
+            if (raw.endsWith('\0') && raw.indexOf('\0') < raw.size() - 1 &&
+                xcb_icccm_get_wm_class_from_reply(&wmClass, reply.get())) {
+                info.instance = QString::fromLocal8Bit(wmClass.instance_name);
+                info.windowClass = QString::fromLocal8Bit(wmClass.class_name);
+            } else {
+                const QList<QByteArray> parts = raw.split('\0');
+                info.instance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
+                info.windowClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+            }
         }
         if (fields & Type)
             info.types = values32(takeProperty(c, k.type)).value_or(std::vector<uint32_t>{});

@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProfilesCase{"crlfAndSpaces",
                      "[Profile0]\r\nPath = spaced \r\nDefault=1\r\n",
                      {"/home/u/.mozilla/firefox/spaced"}},
+        // Firefox's reader knows no escapes: a backslash is part of the folder's name.
+        ProfilesCase{
+            "backslashKept", "[Profile0]\nPath=a\\sb\nDefault=1\n", {"/home/u/.mozilla/firefox/a\\sb"}},
         ProfilesCase{"noDefaultAmongSeveral", "[Profile0]\nPath=a\n[Profile1]\nPath=b\n", {}},
         ProfilesCase{"duplicatesOnce",
                      "[Install1]\nDefault=p\n[Install2]\nDefault=p\n[Profile0]\nPath=p\nDefault=1\n",

@@ -83,6 +83,22 @@ TEST_F(XdgAutostartLoginItemTest, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_FALSE(item.isEnabled());
 }
 
+TEST_F(XdgAutostartLoginItemTest, EntryCarriesWhatDesktopsLookFor) {
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    const std::pair<const char*, const char*> expected[] = {
+        {G_KEY_FILE_DESKTOP_KEY_TYPE, "Application"},
+        {G_KEY_FILE_DESKTOP_KEY_NAME, "Pellory"},
+        {G_KEY_FILE_DESKTOP_KEY_COMMENT, "Workspace manager"},
+        {G_KEY_FILE_DESKTOP_KEY_ICON, "pellory"},
+        {G_KEY_FILE_DESKTOP_KEY_TERMINAL, "false"},
+        // GNOME skips an autostart entry without it after the user once turned it off.
+        {"X-GNOME-Autostart-enabled", "true"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(entryString(entryPath(), key), QString::fromUtf8(value)) << key;
+}
+
 TEST_F(XdgAutostartLoginItemTest, DisablingWhatIsNotThereSucceeds) {
     XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
     EXPECT_EQ(item.disable(), std::nullopt);
@@ -137,6 +153,39 @@ TEST_F(XdgAutostartLoginItemTest, FullDiskKeepsTheOldEntryAndSaysWhy) {
     EXPECT_EQ(item.enable(), QStringLiteral("Could not write %1: No space left on device").arg(entryPath()));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(entry.readAll(), before) << "a half-written entry would start nothing at login";
+}
+
+// Where the entry goes without a folder given: $XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config (a relative value is invalid and must not put the entry under the working directory).
+TEST(XdgAutostartConfigHome, FollowsAnAbsoluteXdgConfigHomeOnly) {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString fallback = home.path() + QStringLiteral("/.config/autostart/pellory.desktop");
+    const struct {
+        std::optional<QByteArray> value;
+        QString entry;
+    } cases[] = {
+        {std::nullopt, fallback},
+        {QByteArray(), fallback},
+        {QByteArray("relative/config"), fallback},
+        {QByteArray("/srv/cfg"), QStringLiteral("/srv/cfg/autostart/pellory.desktop")},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            qputenv("XDG_CONFIG_HOME", *c.value);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(XdgAutostartLoginItem(QStringLiteral("/usr/bin/pellory")).entryPath(), c.entry)
+            << (c.value ? c.value->constData() : "(unset)");
+    }
+    qputenv("HOME", savedHome);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 struct ExecCase {
