@@ -1,16 +1,15 @@
 #include "app/DesktopPlatform.h"
 
+#include "app/DesktopSession.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/linux/GioAppLauncher.h"
 #include "platform/linux/LogindSleepWakeSource.h"
+#include "platform/linux/QtScheduler.h"
 #include "platform/linux/SessionBrowserAccessProbe.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtScreenSource.h"
-#include "platform/qt/SystemClock.h"
-#include "platform/x11/X11HotkeyService.h"
-#include "platform/x11/X11WindowServer.h"
 #include "store/LocalAnalyticsSink.h"
 
 #include <iostream>
@@ -37,19 +36,21 @@ DesktopPlatform::DesktopPlatform(Use use)
       m_analytics(std::make_unique<LocalAnalyticsSink>()), m_scheduler(std::make_unique<QtScheduler>()) {
     if (use == Use::fileCommand)
         return;
-    m_windows = std::make_unique<X11WindowServer>();
-    m_launcher = std::make_unique<GioAppLauncher>(*m_windows);
+    m_identities = std::make_unique<DesktopEntryAppIdentity>();
+    m_backend = openBackend(chooseBackend(SessionEnvironment::current(), sessionBusHasOwner), *m_identities);
+    if (const auto* unavailable = dynamic_cast<const UnavailableBackend*>(m_backend.get()))
+        m_unavailable = unavailable->reason();
+    WindowServer& windows = m_backend->windows();
+    m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
-    m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, *m_windows,
+    m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, windows,
                                                       *m_scheduler, *m_clock);
-    m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, *m_windows, *m_sessions);
-    m_screens = std::make_unique<QtScreenSource>();
+    m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, windows, *m_sessions);
     if (use == Use::desktopCommand) {
-        m_quietScreens = std::make_unique<QuietScreens>(*m_screens);
+        m_quietScreens = std::make_unique<QuietScreens>(m_backend->screens());
         return;
     }
     m_sleepWake = std::make_unique<LogindSleepWakeSource>();
-    m_hotkeys = std::make_unique<X11HotkeyService>();
 }
 
 DesktopPlatform::~DesktopPlatform() = default;
@@ -65,8 +66,8 @@ Scheduler& DesktopPlatform::scheduler() {
 ScreenSource& DesktopPlatform::screens() {
     if (m_quietScreens)
         return *m_quietScreens;
-    if (m_screens)
-        return *m_screens;
+    if (m_backend)
+        return m_backend->screens();
     return m_inert.screens;
 }
 
@@ -74,21 +75,22 @@ StoreEnvironment DesktopPlatform::environment(const QString& applicationSupportD
     // Commands never grab keys: their hotkey manager's complaints about the inert
     // service would only clutter the command's output.
     const bool real = m_use != Use::fileCommand;
+    const bool grabsKeys = m_use == Use::instance;
     return StoreEnvironment{applicationSupportDirectory,
                             *m_clock,
                             *m_scheduler,
                             screens(),
                             m_sleepWake ? static_cast<SleepWakeSource&>(*m_sleepWake) : m_inert.sleepWake,
-                            m_hotkeys ? static_cast<HotkeyService&>(*m_hotkeys) : m_inert.hotkeys,
+                            grabsKeys ? m_backend->hotkeys() : m_inert.hotkeys,
                             *m_loginItem,
-                            real ? static_cast<WindowServer&>(*m_windows) : m_inert.windows,
+                            real ? m_backend->windows() : m_inert.windows,
                             real ? static_cast<AppLauncher&>(*m_launcher) : m_inert.launcher,
                             real ? static_cast<ScriptRunner&>(*m_scripts) : m_inert.scripts,
                             *m_analytics,
                             m_profile,
                             real ? static_cast<BrowserAccessProbe&>(*m_browserAccess)
                                  : noBrowserAccessProbe(),
-                            m_hotkeys ? std::cout : m_discarded};
+                            grabsKeys ? std::cout : m_discarded};
 }
 
 } // namespace pellory

@@ -4,28 +4,30 @@
 #include "platform/PlatformProfile.h"
 #include "store/StoreEnvironment.h"
 
+#include <QString>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace pellory {
 
 class BrowserScriptBridge;
 class BrowserSessionReader;
+class DesktopBackend;
+class DesktopEntryAppIdentity;
 class GioAppLauncher;
 class LocalAnalyticsSink;
 class LogindSleepWakeSource;
 class QtScheduler;
-class QtScreenSource;
 class SessionBrowserAccessProbe;
 class SystemClock;
-class X11HotkeyService;
-class X11WindowServer;
 class XdgAutostartLoginItem;
 
 /**
- * The real platform of the Linux desktop, assembled for one of three uses. The
- * store it feeds must be destroyed first; destroying the platform waits for
- * background work still using it.
+ * The real platform of the Linux desktop, assembled for one of three uses: the
+ * desktop backend that serves this session (see DesktopSession.h) and what
+ * every Linux session shares. The store it feeds must be destroyed first;
+ * destroying the platform waits for background work still using it.
  */
 class DesktopPlatform {
 public:
@@ -51,6 +53,8 @@ public:
     /** The screens; in `desktopCommand` use their changes are not reported. */
     ScreenSource& screens();
     const PlatformProfile& profile() const { return m_profile; }
+    /** Why no backend serves this session, or nullopt (also for `fileCommand`, which needs none). */
+    std::optional<QString> windowControlUnavailable() const { return m_unavailable; }
 
 private:
     class QuietScreens;
@@ -62,15 +66,15 @@ private:
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<XdgAutostartLoginItem> m_loginItem;
     std::unique_ptr<LocalAnalyticsSink> m_analytics;
-    std::unique_ptr<X11WindowServer> m_windows;
+    std::unique_ptr<DesktopEntryAppIdentity> m_identities;
+    std::unique_ptr<DesktopBackend> m_backend;
+    std::optional<QString> m_unavailable;
     std::unique_ptr<GioAppLauncher> m_launcher;
     std::unique_ptr<BrowserSessionReader> m_sessions;
     std::unique_ptr<BrowserScriptBridge> m_scripts;
     std::unique_ptr<SessionBrowserAccessProbe> m_browserAccess;
-    std::unique_ptr<QtScreenSource> m_screens;
     std::unique_ptr<QuietScreens> m_quietScreens;
     std::unique_ptr<LogindSleepWakeSource> m_sleepWake;
-    std::unique_ptr<X11HotkeyService> m_hotkeys;
     // Last, so that it goes first: its destructor waits for background work using the parts above.
     std::unique_ptr<QtScheduler> m_scheduler;
 };

@@ -28,6 +28,16 @@ void exitOnFatal(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
+XcbPlatformChoice::XcbPlatformChoice() : m_set(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (m_set)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+XcbPlatformChoice::~XcbPlatformChoice() {
+    if (m_set)
+        qunsetenv("QT_QPA_PLATFORM");
+}
+
 std::optional<QString> displayProblem(std::chrono::milliseconds timeout) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))

@@ -7,6 +7,24 @@
 namespace pellory {
 
 /**
+ * While it lives, Qt chooses its xcb platform unless QT_QPA_PLATFORM names
+ * another: the interface, the screens and the hotkeys live on the X display,
+ * which a Wayland session serves through Xwayland. Hold it around the
+ * application's construction only, so that the apps a restore launches keep
+ * the session's own choice.
+ */
+class XcbPlatformChoice {
+public:
+    XcbPlatformChoice();
+    ~XcbPlatformChoice();
+    XcbPlatformChoice(const XcbPlatformChoice&) = delete;
+    XcbPlatformChoice& operator=(const XcbPlatformChoice&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+/**
  * Why a GUI application cannot start here, or nullopt. The X display is tried
  * when Qt is going to use it (QT_QPA_PLATFORM unset or xcb): Qt's xcb plugin
  * aborts the process when the display does not answer.

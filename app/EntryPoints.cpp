@@ -4,6 +4,7 @@
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
+#include "app/DesktopSession.h"
 #include "app/DisplayAccess.h"
 #include "app/Instance.h"
 #include "app/InstanceGate.h"
@@ -59,11 +60,6 @@ bool answersByItself(const QStringList& arguments) {
     return std::holds_alternative<QString>(parser.parse(arguments));
 }
 
-bool needsDesktop(const QString& command) {
-    return command == QLatin1String("capture") || command == QLatin1String("restore") ||
-           command == QLatin1String("displays");
-}
-
 void print(const CommandProtocol::Reply& reply) {
     std::cout << reply.out.toStdString() << std::flush;
     std::cerr << reply.err.toStdString() << std::flush;
@@ -71,7 +67,7 @@ void print(const CommandProtocol::Reply& reply) {
 
 /** Runs the command here; the caller holds the lock. */
 int runInProcess(int argc, char** argv, const QStringList& arguments) {
-    const bool desktop = needsDesktop(arguments.front());
+    const bool desktop = commandNeedsWindowControl(arguments.front());
     if (desktop && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
     if (desktop) {
@@ -79,12 +75,17 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
             return fail(QStringLiteral("%1 needs the X display: %2").arg(arguments.front(), *problem));
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
+    std::optional<XcbPlatformChoice> xcb(std::in_place);
     std::unique_ptr<QCoreApplication> application = desktop ? std::make_unique<QGuiApplication>(argc, argv)
                                                             : std::make_unique<QCoreApplication>(argc, argv);
+    xcb.reset();
     startup.reset();
 
     DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
                                      : DesktopPlatform::Use::fileCommand);
+    // Before the store opens: a session nothing serves must not read or write a file.
+    if (const std::optional<QString> reason = platform.windowControlUnavailable())
+        return fail(windowControlUnavailableMessage(*reason));
     const QString supportDirectory = applicationSupportDirectory();
     LazyStore store([&] { return std::make_unique<WorkspaceStore>(platform.environment(supportDirectory)); });
     const CommandLine commandLine = makeCommandLine(store.access(), [&](std::ostream& err) -> ScreenSource* {
@@ -153,7 +154,9 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
     if (const std::optional<QString> problem = displayProblem())
         return fail(*problem);
     std::optional<StartupFatalGuard> startup(std::in_place);
+    std::optional<XcbPlatformChoice> xcb(std::in_place);
     QApplication application(argc, argv);
+    xcb.reset();
     startup.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();

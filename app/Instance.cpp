@@ -3,6 +3,7 @@
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
+#include "app/DesktopSession.h"
 #include "app/StoreAccess.h"
 #include "app/StoreCommands.h"
 #include "store/WorkspaceStore.h"
@@ -45,10 +46,23 @@ const Clock& Instance::clock() const {
     return m_platform->clock();
 }
 
+std::optional<QString> Instance::windowControlUnavailable() const {
+    return m_platform->windowControlUnavailable();
+}
+
 void Instance::handle(const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
     if (request.arguments.isEmpty()) {
         Q_EMIT showRequested();
         respond(CommandProtocol::Reply{});
+        return;
+    }
+    // The same refusal as a command in a process of its own would give.
+    if (const auto reason = m_platform->windowControlUnavailable();
+        reason && commandNeedsWindowControl(request.arguments.front())) {
+        respond(CommandProtocol::Reply{
+            CommandLine::failure,
+            {},
+            QStringLiteral("pellory: %1\n").arg(windowControlUnavailableMessage(*reason))});
         return;
     }
     std::ostringstream out;

@@ -5,7 +5,9 @@
 #include "app/CommandServer.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace pellory {
 
@@ -36,6 +38,8 @@ public:
     WorkspaceStore& store() const { return *m_store; }
     ScreenSource& screens() const;
     const Clock& clock() const;
+    /** Why no backend serves this session, or nullopt. */
+    std::optional<QString> windowControlUnavailable() const;
 
     /**
      * Runs one command line on this instance's store and calls `respond` with

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         QGuiApplication::setDesktopFileName(QStringLiteral("pellory"));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellory")));
         applyDarkAppearance(*qApp);
-        auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock()},
+        auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),
+                                                     instance.windowControlUnavailable()},
                                          &instance);
         QObject::connect(&instance, &Instance::showRequested, tray, &TrayApplication::openMainWindow);
         tray->start();

@@ -329,7 +329,8 @@ void MainWindow::rebuildPermissionRows() {
     clearLayout(m_permissionRows);
     PermissionMonitor* monitor = &m_context.store.permissionMonitor();
     for (const PermissionRows::Row& row :
-         PermissionRows::rows(monitor->accessibilityTrusted(), PermissionRows::browsersOf(*monitor))) {
+         PermissionRows::rows(monitor->accessibilityTrusted(), PermissionRows::browsersOf(*monitor),
+                              m_context.windowControlUnavailable)) {
         QPointer<PermissionMonitor> target(monitor);
         m_permissionRows->addWidget(new PermissionStatusRow(row.title, row.subtitle, row.isGranted,
                                                             row.statusLabel, row.actionTitle, [target, row] {

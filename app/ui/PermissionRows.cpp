@@ -50,7 +50,8 @@ Row browserRow(const Browser& browser) {
 
 } // namespace
 
-std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers) {
+std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers,
+                      const std::optional<QString>& windowControlUnavailable) {
     std::vector<Row> result;
     Row accessibility;
     accessibility.title = QStringLiteral("Accessibility");
@@ -60,6 +61,15 @@ std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& bro
         accessibilityTrusted ? QStringLiteral("Allowed") : QStringLiteral("Needs Permission");
     accessibility.actionTitle = accessibilityTrusted ? QStringLiteral("Refresh") : QStringLiteral("Enable");
     accessibility.action = accessibilityTrusted ? Action::refresh : Action::requestAccessibility;
+    if (windowControlUnavailable && !accessibilityTrusted) {
+        QString reason = *windowControlUnavailable;
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        accessibility.subtitle = reason;
+        accessibility.statusLabel = QStringLiteral("Unavailable");
+        accessibility.actionTitle = QStringLiteral("Unavailable");
+        accessibility.action = Action::refresh;
+    }
     result.push_back(accessibility);
     for (size_t i = 0; i < browsers.size(); ++i) {
         if (i > 0 && browsers[i].state.kind() == Kind::unavailable)

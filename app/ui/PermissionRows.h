@@ -4,6 +4,7 @@
 #include "platform/PlatformProfile.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace pellory {
@@ -34,9 +35,12 @@ struct Browser {
 
 /**
  * The checklist: window control first, then one row per browser. The first browser row is
- * always listed; later ones only when their browser is installed.
+ * always listed; later ones only when their browser is installed. When no backend serves the
+ * session, `windowControlUnavailable` says why: the window control row shows the reason and
+ * offers nothing to do, since no permission could change it.
  */
-std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers);
+std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers,
+                      const std::optional<QString>& windowControlUnavailable = std::nullopt);
 
 /** Window control is available and every browser is granted or not installed. */
 bool allGranted(bool accessibilityTrusted, const std::vector<Browser>& browsers);

@@ -15,6 +15,23 @@ constexpr uint8_t kBadDrawable = 9;
 
 } // namespace
 
+xcb_window_t rootWindow(xcb_connection_t* connection, int screenNumber) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    return screens.rem > 0 && screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+int screenNumberOf(const char* display) {
+    int screenNumber = 0;
+    int displayNumber = 0;
+    char* host = nullptr;
+    if (!display || !xcb_parse_display(display, &host, &displayNumber, &screenNumber))
+        screenNumber = 0;
+    std::free(host);
+    return screenNumber;
+}
+
 X11Connection::X11Connection(const char* display) {
     int screenNumber = 0;
     m_connection = xcb_connect(display, &screenNumber);
@@ -22,10 +39,7 @@ X11Connection::X11Connection(const char* display) {
         qCInfo(lcX11) << "cannot open the X display" << (display ? display : qgetenv("DISPLAY").constData());
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+    m_root = rootWindow(m_connection, screenNumber);
 
     // Prefetch the extensions so their queries below ride the same round trip as the atoms.
     xcb_prefetch_extension_data(m_connection, &xcb_randr_id);

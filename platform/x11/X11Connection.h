@@ -18,6 +18,12 @@ struct FreeDeleter {
 };
 template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+/** The root window of screen `screenNumber` of the connection; none when the server has no such screen. */
+xcb_window_t rootWindow(xcb_connection_t* connection, int screenNumber);
+
+/** The screen a display name such as ":0.1" selects (0 when it names none or cannot be parsed). */
+int screenNumberOf(const char* display);
+
 // Every atom the backend uses, interned together when connecting.
 #define PELLORY_X11_ATOMS(X)                                                                                 \
     X(UTF8_STRING)                                                                                           \

@@ -1,5 +1,7 @@
 #include "platform/x11/X11HotkeyService.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -24,11 +26,6 @@ static_assert(XK_9 == XK_0 + 9, "a digit's keysym is found from XK_0");
 constexpr xcb_keysym_t keysymNumLock = XK_Num_Lock;
 constexpr xcb_keysym_t keysymSuperLeft = XK_Super_L;
 constexpr xcb_keysym_t keysymSuperRight = XK_Super_R;
-
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t* symbols) const noexcept { xcb_key_symbols_free(symbols); }
@@ -262,17 +259,7 @@ X11HotkeyService::X11HotkeyService() : d(std::make_unique<Private>()) {
         return;
     }
     d->connection = x11->connection();
-    int screenNumber = 0;
-    int displayNumber = 0;
-    char* host = nullptr;
-    const QByteArray display = qgetenv("DISPLAY");
-    if (!xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber))
-        screenNumber = 0;
-    std::free(host);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    d->root = screens.data->root;
+    d->root = rootWindow(d->connection, screenNumberOf(qgetenv("DISPLAY").constData()));
     d->symbols.reset(xcb_key_symbols_alloc(d->connection));
     d->findModifiers();
     static const char xkbName[] = "XKEYBOARD";

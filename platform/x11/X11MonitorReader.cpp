@@ -1,5 +1,7 @@
 #include "platform/x11/X11MonitorReader.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -8,15 +10,6 @@
 #include <xcb/xcb.h>
 
 namespace pellory {
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
 
 class X11MonitorReader::Private : public QAbstractNativeEventFilter {
 public:
@@ -48,7 +41,7 @@ X11MonitorReader::X11MonitorReader() : d(std::make_unique<Private>()) {
     d->connection = x11->connection();
     // Qt's screens live on the first root; Qt already announced its RandR version on this connection, and
     // asking again could lower it.
-    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->connection)).data->root;
+    d->root = rootWindow(d->connection, 0);
 }
 
 X11MonitorReader::~X11MonitorReader() {

@@ -1,6 +1,5 @@
 #include "platform/x11/X11WindowServer.h"
 
-#include "platform/x11/X11AppIdentity.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowCommands.h"
 #include "platform/x11/X11WindowReader.h"
@@ -69,13 +68,28 @@ bool processExists(ProcessId pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
+// What the window tells about its application: read with the Class, Identity and Pid fields.
+WindowOwnerHints ownerHints(const X11WindowInfo& w) {
+    WindowOwnerHints hints;
+    for (const QString& declared : {w.gtkApplicationId, w.kdeDesktopFile}) {
+        if (!declared.isEmpty())
+            hints.declaredIds.push_back(declared);
+    }
+    hints.wmClass = w.windowClass;
+    hints.wmInstance = w.instance;
+    if (w.pid)
+        hints.pid = ProcessId(*w.pid);
+    return hints;
+}
+
 QRectF relativeTo(const QRect& frame, QPoint origin) {
     return QRectF(frame.translated(-origin));
 }
 
 } // namespace
 
-X11WindowServer::X11WindowServer(QByteArray display) : m_display(std::move(display)) {
+X11WindowServer::X11WindowServer(AppIdentityResolver& identities, QByteArray display)
+    : m_identities(identities), m_display(std::move(display)) {
     std::lock_guard lock(m_mutex);
     connectLocked();
 }
@@ -193,9 +207,9 @@ std::vector<RunningApplication> X11WindowServer::applicationsOfLocked(const std:
         const auto& windows = windowsByPid[pid];
         RunningApplication app;
         app.pid = pid;
-        std::optional<X11AppIdentity> identity;
+        std::optional<AppIdentity> identity;
         for (const X11WindowInfo* w : windows) {
-            X11AppIdentity candidate = resolveAppIdentity(*w, m_entries);
+            AppIdentity candidate = m_identities.resolve(ownerHints(*w));
             if (!identity || (candidate.installed && !identity->installed))
                 identity = candidate;
             if (identity->installed)

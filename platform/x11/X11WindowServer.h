@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/AppIdentityResolver.h"
 #include "platform/WindowServer.h"
-#include "platform/linux/DesktopEntryIndex.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -20,15 +20,16 @@ struct X11WindowInfo;
 /**
  * WindowServer over an EWMH window manager, on a private xcb connection that
  * is reopened when the display was lost. Applications are the processes that
- * own managed windows; their identifiers are desktop-entry IDs. Frames are
+ * own managed windows, named by the identity resolver from what their windows
+ * tell (WM_CLASS, declared application ids, the owner's pid). Frames are
  * outer frames in root pixels relative to the top-left corner of the primary
  * monitor, else of the leftmost one (see MonitorOrder.h). Every call is serialised by one mutex, so any
  * thread may call.
  */
 class X11WindowServer : public WindowServer {
 public:
-    /** `display` as for xcb_connect; empty means $DISPLAY. */
-    explicit X11WindowServer(QByteArray display = {});
+    /** `identities` must outlive the server; `display` as for xcb_connect, empty means $DISPLAY. */
+    explicit X11WindowServer(AppIdentityResolver& identities, QByteArray display = {});
     ~X11WindowServer() override;
 
     bool isTrusted(bool prompt) override;
@@ -64,12 +65,12 @@ private:
     QPoint primaryOriginLocked();
 
     std::mutex m_mutex;
+    AppIdentityResolver& m_identities;
     QByteArray m_display;
     std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<X11WindowReader> m_reader;
     std::vector<std::uint32_t> m_supported;     // _NET_SUPPORTED at the last trust check
     std::set<std::uint32_t> m_recentlyRestored; // left maximised/fullscreen, size not yet set
-    DesktopEntryIndex m_entries;
 };
 
 } // namespace pellory

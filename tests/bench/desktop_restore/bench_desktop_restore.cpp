@@ -10,10 +10,11 @@
 #include "XProbe.h"
 #include "displays/DisplaySignatureReader.h"
 #include "platform/PlatformProfile.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/linux/GioAppLauncher.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtScreenSource.h"
-#include "platform/qt/SystemClock.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11WindowServer.h"
 #include "workspace/WorkspaceRestoreService.h"
 
@@ -44,12 +45,13 @@ public:
 
 /** The real platform pieces a restore uses. */
 struct Platform {
-    X11WindowServer windows;
+    DesktopEntryAppIdentity identities;
+    X11WindowServer windows{identities};
     GioAppLauncher launcher{windows};
     NoScripts scripts;
     QtScheduler scheduler;
     SystemClock clock;
-    QtScreenSource screens;
+    X11ScreenSource screens;
     PlatformProfile profile = PlatformProfile::linuxDesktop();
 };
 

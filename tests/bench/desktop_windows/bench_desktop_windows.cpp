@@ -5,6 +5,7 @@
 
 #include "TestClient.h"
 #include "XProbe.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@ constexpr int kWindowsPerClient = 10;
 
 std::vector<std::unique_ptr<TestClient>> g_clients;
 std::vector<unsigned> g_windows;
+pellory::DesktopEntryAppIdentity g_identities;
 std::unique_ptr<pellory::X11WindowServer> g_server;
 
 // Runs a program to completion, its output discarded, as a shell would not be
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     }
     pellory::test::waitUntil([&] { return probe.clientList().size() >= g_windows.size(); },
                              std::chrono::seconds(20));
-    g_server = std::make_unique<pellory::X11WindowServer>();
+    g_server = std::make_unique<pellory::X11WindowServer>(g_identities);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

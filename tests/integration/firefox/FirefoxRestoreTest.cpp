@@ -3,10 +3,11 @@
 #include "platform/PlatformProfile.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/linux/GioAppLauncher.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtScreenSource.h"
-#include "platform/qt/SystemClock.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11WindowServer.h"
 #include "workspace/WorkspaceRestoreService.h"
 #include "workspace/WorkspaceSnapshotService.h"
@@ -230,8 +231,9 @@ protected:
     const QString home = QDir::homePath();
     FirefoxTestProfile profile{home};
     SystemClock clock;
-    X11WindowServer windows;
-    QtScreenSource screens;
+    DesktopEntryAppIdentity identities;
+    X11WindowServer windows{identities};
+    X11ScreenSource screens;
     GioAppLauncher launcher{windows};
     BrowserSessionReader sessions = BrowserSessionReader::forCurrentUser();
     PlatformProfile platform = PlatformProfile::linuxDesktop();

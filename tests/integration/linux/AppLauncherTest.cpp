@@ -1,4 +1,5 @@
 #include "DesktopSupport.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/linux/GioAppLauncher.h"
 #include "platform/x11/X11WindowServer.h"
 
@@ -65,7 +66,8 @@ protected:
         return window;
     }
 
-    X11WindowServer windows;
+    DesktopEntryAppIdentity identities;
+    X11WindowServer windows{identities};
     GioAppLauncher launcher{windows};
 };
 

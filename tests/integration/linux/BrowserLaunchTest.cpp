@@ -2,9 +2,10 @@
 #include "platform/PlatformProfile.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/linux/GioAppLauncher.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/SystemClock.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/x11/X11WindowServer.h"
 #include "workspace/BrowserRestoreScript.h"
 
@@ -79,7 +80,8 @@ protected:
     }
 
     const QString records = QDir(QDir::homePath()).filePath(QStringLiteral("launches"));
-    X11WindowServer windows;
+    DesktopEntryAppIdentity identities;
+    X11WindowServer windows{identities};
     GioAppLauncher launcher{windows};
     BrowserSessionReader sessions = BrowserSessionReader::forCurrentUser();
     PlatformProfile profile = PlatformProfile::linuxDesktop();

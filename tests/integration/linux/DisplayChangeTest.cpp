@@ -1,9 +1,9 @@
 #include "DesktopSupport.h"
 #include "displays/DisplaySignatureReader.h"
 #include "observers/MonitorObserver.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtScreenSource.h"
-#include "platform/qt/SystemClock.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/x11/X11ScreenSource.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ protected:
         return runCommand(QStringLiteral("xrandr"), arguments).exitCode;
     }
 
-    QtScreenSource screens;
+    X11ScreenSource screens;
     QtScheduler scheduler;
     SystemClock clock;
     std::unique_ptr<MonitorObserver> observer;

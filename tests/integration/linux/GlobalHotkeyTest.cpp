@@ -1,6 +1,6 @@
 #include "DesktopSupport.h"
 #include "automation/GlobalHotkeyManager.h"
-#include "platform/qt/QtScheduler.h"
+#include "platform/linux/QtScheduler.h"
 #include "platform/x11/X11HotkeyService.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "DesktopSupport.h"
 #include "observers/SleepWakeObserver.h"
 #include "platform/linux/LogindSleepWakeSource.h"
-#include "platform/qt/QtScheduler.h"
+#include "platform/linux/QtScheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

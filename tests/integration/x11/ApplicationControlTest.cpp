@@ -161,7 +161,7 @@ TEST_F(ApplicationControl, VanishingWindowsNeverStallOrCrash) {
 }
 
 TEST_F(ApplicationControl, NoWindowControlWithoutADisplayOrManager) {
-    X11WindowServer nowhere("unix:77777");
+    X11WindowServer nowhere(identities, "unix:77777");
     EXPECT_FALSE(nowhere.isTrusted(true));
     EXPECT_TRUE(nowhere.onScreenWindows().empty());
     EXPECT_TRUE(nowhere.runningApplications().empty());

@@ -2,6 +2,7 @@
 
 #include "TestClient.h"
 #include "XProbe.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ protected:
         return QRect(corner, size.grownBy(e));
     }
 
-    X11WindowServer server;
+    DesktopEntryAppIdentity identities;
+    X11WindowServer server{identities};
     XProbe probe;
     std::vector<std::unique_ptr<TestClient>> clients;
 };

@@ -1,4 +1,4 @@
-#include "platform/qt/QtScheduler.h"
+#include "platform/linux/QtScheduler.h"
 
 #include "tests/fakes/CoreApplication.h"
 

@@ -107,5 +107,23 @@ TEST(PermissionRows, ActionsFollowTheState) {
     EXPECT_EQ(rows[2].bundleIdentifier, QStringLiteral("google-chrome"));
 }
 
+TEST(PermissionRows, WindowControlUnavailableShowsWhyAndOffersNothing) {
+    const auto browserRows = browsers(State::granted(), State::unavailable());
+    const QString reason = QStringLiteral("this Wayland session's compositor is not KWin");
+    const std::vector<PermissionRows::Row> rows = PermissionRows::rows(false, browserRows, reason);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Accessibility"));
+    EXPECT_EQ(rows[0].subtitle, QStringLiteral("This Wayland session's compositor is not KWin"));
+    EXPECT_EQ(rows[0].statusLabel, QStringLiteral("Unavailable"));
+    // The one action title whose button is disabled: no permission would change the session.
+    EXPECT_EQ(rows[0].actionTitle, QStringLiteral("Unavailable"));
+    EXPECT_EQ(rows[0].action, PermissionRows::Action::refresh);
+    EXPECT_FALSE(rows[0].isGranted);
+    EXPECT_EQ(rows[1].statusLabel, QStringLiteral("Allowed"));
+    EXPECT_FALSE(PermissionRows::allGranted(false, browserRows));
+    // Without a reason the row is the ordinary request row.
+    EXPECT_EQ(PermissionRows::rows(false, browserRows).front().actionTitle, QStringLiteral("Enable"));
+}
+
 } // namespace
 } // namespace pellory::test

@@ -17,12 +17,12 @@ class X11MonitorReader;
  * them, else QGuiApplication's screens alone. Needs a QGuiApplication; without
  * one it reports no screens and no changes.
  */
-class QtScreenSource : public ScreenSource {
+class X11ScreenSource : public ScreenSource {
 public:
-    QtScreenSource();
-    ~QtScreenSource() override;
-    QtScreenSource(const QtScreenSource&) = delete;
-    QtScreenSource& operator=(const QtScreenSource&) = delete;
+    X11ScreenSource();
+    ~X11ScreenSource() override;
+    X11ScreenSource(const X11ScreenSource&) = delete;
+    X11ScreenSource& operator=(const X11ScreenSource&) = delete;
 
     std::vector<ScreenInfo> screens() override;
     void setChangeHandler(std::function<void()> handler) override;

@@ -1,4 +1,4 @@
-#include "platform/qt/QtScreenSource.h"
+#include "platform/x11/X11ScreenSource.h"
 
 #include "platform/ScreenLayout.h"
 #include "platform/x11/X11MonitorReader.h"
@@ -53,7 +53,7 @@ RawScreen fromMonitor(const X11Monitor& monitor) {
 
 } // namespace
 
-QtScreenSource::QtScreenSource()
+X11ScreenSource::X11ScreenSource()
     : m_context(std::make_unique<QObject>()), m_monitors(std::make_unique<X11MonitorReader>()) {
     if (!qGuiApp)
         return;
@@ -68,23 +68,23 @@ QtScreenSource::QtScreenSource()
         watchScreen(screen);
 }
 
-QtScreenSource::~QtScreenSource() {
+X11ScreenSource::~X11ScreenSource() {
     m_monitors->setChangeHandler({});
 }
 
-void QtScreenSource::watchScreen(QScreen* screen) {
+void X11ScreenSource::watchScreen(QScreen* screen) {
     QObject::connect(screen, &QScreen::geometryChanged, m_context.get(), [this] { notify(); });
     // A new scale factor arrives with a new logical DPI, sometimes without a geometry change.
     QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, m_context.get(), [this] { notify(); });
 }
 
-void QtScreenSource::notify() {
+void X11ScreenSource::notify() {
     // A copy: the handler may replace itself while running.
     if (auto handler = m_handler)
         handler();
 }
 
-std::vector<ScreenInfo> QtScreenSource::screens() {
+std::vector<ScreenInfo> X11ScreenSource::screens() {
     if (!qGuiApp)
         return {};
     std::vector<RawScreen> raw;
@@ -98,7 +98,7 @@ std::vector<ScreenInfo> QtScreenSource::screens() {
     return ScreenLayout::describe(std::move(raw));
 }
 
-void QtScreenSource::setChangeHandler(std::function<void()> handler) {
+void X11ScreenSource::setChangeHandler(std::function<void()> handler) {
     m_handler = std::move(handler);
 }
 

@@ -1,6 +1,4 @@
-#include "platform/x11/X11AppIdentity.h"
-
-#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 
 #include <QFileInfo>
 
@@ -8,7 +6,7 @@ namespace pellory {
 
 namespace {
 
-X11AppIdentity fromEntry(const DesktopEntry& entry) {
+AppIdentity fromEntry(const DesktopEntry& entry) {
     return {entry.id, entry.name.isEmpty() ? std::nullopt : std::optional<QString>(entry.name), true};
 }
 
@@ -20,9 +18,14 @@ QString withoutDesktopSuffix(QString id) {
 
 } // namespace
 
-X11AppIdentity resolveAppIdentity(const X11WindowInfo& window, DesktopEntryIndex& entries) {
-    const QString& wmClass = window.windowClass;
-    const QString& instance = window.instance;
+DesktopEntryAppIdentity::DesktopEntryAppIdentity()
+    : m_ownEntries(std::make_unique<DesktopEntryIndex>()), m_entries(*m_ownEntries) {}
+
+DesktopEntryAppIdentity::DesktopEntryAppIdentity(DesktopEntryIndex& entries) : m_entries(entries) {}
+
+AppIdentity DesktopEntryAppIdentity::resolve(const WindowOwnerHints& hints) {
+    const QString& wmClass = hints.wmClass;
+    const QString& instance = hints.wmInstance;
     std::optional<QString> fallbackName;
     if (!wmClass.isEmpty())
         fallbackName = wmClass;
@@ -31,26 +34,27 @@ X11AppIdentity resolveAppIdentity(const X11WindowInfo& window, DesktopEntryIndex
 
     // A toolkit that names its application says so outright; trust it even
     // when no entry is installed under that name (it may be launched by D-Bus).
-    for (const QString& declared : {window.gtkApplicationId, withoutDesktopSuffix(window.kdeDesktopFile)}) {
+    for (const QString& declaredId : hints.declaredIds) {
+        const QString declared = withoutDesktopSuffix(declaredId);
         if (declared.isEmpty())
             continue;
-        if (auto entry = entries.byId(declared))
+        if (auto entry = m_entries.byId(declared))
             return fromEntry(*entry);
         return {declared, fallbackName, false};
     }
     for (const QString& name : {wmClass, instance}) {
-        if (auto entry = entries.byStartupWMClass(name))
+        if (auto entry = m_entries.byStartupWMClass(name))
             return fromEntry(*entry);
     }
     for (const QString& name : {wmClass, instance}) {
         if (name.isEmpty())
             continue;
-        if (auto entry = entries.byId(name.toLower()))
+        if (auto entry = m_entries.byId(name.toLower()))
             return fromEntry(*entry);
     }
-    if (window.pid) {
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*window.pid)).canonicalFilePath();
-        if (auto entry = entries.byExecutable(exe))
+    if (hints.pid) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*hints.pid)).canonicalFilePath();
+        if (auto entry = m_entries.byExecutable(exe))
             return fromEntry(*entry);
     }
     return {fallbackName, fallbackName, false};

@@ -1,6 +1,5 @@
 #include "DesktopEntriesFixture.h"
-#include "platform/linux/DesktopEntryIndex.h"
-#include "platform/x11/X11AppIdentity.h"
+#include "platform/linux/DesktopEntryAppIdentity.h"
 
 #include <QFileInfo>
 #include <unistd.h>
@@ -35,15 +34,18 @@ protected:
 
 TEST_P(AppIdentityRules, FirstMatchingRuleNamesTheApp) {
     const IdentityCase& c = GetParam();
-    X11WindowInfo window;
-    window.instance = QString::fromUtf8(c.instance);
-    window.windowClass = QString::fromUtf8(c.windowClass);
-    window.gtkApplicationId = QString::fromUtf8(c.gtkId);
-    window.kdeDesktopFile = QString::fromUtf8(c.kdeFile);
+    WindowOwnerHints hints;
+    hints.wmInstance = QString::fromUtf8(c.instance);
+    hints.wmClass = QString::fromUtf8(c.windowClass);
+    // Declared ids strongest first, as the X11 backend passes them.
+    for (const char* declared : {c.gtkId, c.kdeFile}) {
+        if (*declared)
+            hints.declaredIds.push_back(QString::fromUtf8(declared));
+    }
     if (c.ownPid)
-        window.pid = uint32_t(getpid());
-    DesktopEntryIndex index;
-    const X11AppIdentity identity = resolveAppIdentity(window, index);
+        hints.pid = ProcessId(getpid());
+    DesktopEntryAppIdentity resolver;
+    const AppIdentity identity = resolver.resolve(hints);
     EXPECT_EQ(identity.bundleIdentifier, c.bundleIdentifier);
     EXPECT_EQ(identity.localizedName, c.localizedName);
     EXPECT_EQ(identity.installed, c.installed);

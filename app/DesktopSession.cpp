@@ -1,0 +1,64 @@
+#include "app/DesktopSession.h"
+
+#include "platform/x11/X11Backend.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace pellory {
+
+namespace {
+
+const QString kwinBusName = QStringLiteral("org.kde.KWin");
+
+} // namespace
+
+SessionEnvironment SessionEnvironment::current() {
+    return {qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_SESSION_TYPE")};
+}
+
+BackendChoice chooseBackend(const SessionEnvironment& session, const BusNameLookup& onSessionBus) {
+    const bool wayland = !session.waylandDisplay.isEmpty() ||
+                         session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    if (!wayland)
+        return {BackendChoice::Kind::x11, {}};
+    if (onSessionBus && onSessionBus(kwinBusName))
+        return {BackendChoice::Kind::kwin, {}};
+    return {BackendChoice::Kind::unavailable,
+            QStringLiteral("this Wayland session's compositor is not KWin")};
+}
+
+bool sessionBusHasOwner(const QString& name) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(name);
+    return reply.isValid() && reply.value();
+}
+
+std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIdentityResolver& identities) {
+    switch (choice.kind) {
+    case BackendChoice::Kind::x11:
+        return std::make_unique<X11Backend>(identities);
+    case BackendChoice::Kind::kwin:
+        // The KWin backend plugs in here:
+        //     return std::make_unique<KWinBackend>(identities);
+        // Until it does, KWin sessions are told plainly that nothing serves them.
+        return std::make_unique<UnavailableBackend>(
+            QStringLiteral("this version cannot control windows through KWin yet"));
+    case BackendChoice::Kind::unavailable:
+        break;
+    }
+    return std::make_unique<UnavailableBackend>(choice.reason);
+}
+
+bool commandNeedsWindowControl(const QString& command) {
+    return command == QLatin1String("capture") || command == QLatin1String("restore") ||
+           command == QLatin1String("displays");
+}
+
+QString windowControlUnavailableMessage(const QString& reason) {
+    return QStringLiteral("window control is unavailable: %1").arg(reason);
+}
+
+} // namespace pellory

@@ -1,0 +1,88 @@
+# Fails when an include crosses a layer boundary:
+#  - a core folder (or the platform interfaces themselves) includes a platform
+#    backend, or X11, xcb, GIO/GLib or Qt widget headers;
+#  - a platform backend folder includes another backend folder's headers (the
+#    shared Linux folder counts as one: backends get its services through the
+#    interfaces in platform/, handed in by the application entry).
+# Run as: cmake -DSOURCE_DIR=<tree> [-DWIDGETS_INCLUDE_DIR=<qt6>/QtWidgets] -P CheckLayering.cmake
+
+set(coreFolders model displays automation observers workspace store)
+set(violations "")
+
+# Qt's widget classes, by the names of their headers, when the Widgets headers are known.
+set(widgetHeaders "")
+if(WIDGETS_INCLUDE_DIR AND IS_DIRECTORY "${WIDGETS_INCLUDE_DIR}")
+    file(GLOB widgetFiles RELATIVE "${WIDGETS_INCLUDE_DIR}" "${WIDGETS_INCLUDE_DIR}/Q*")
+    foreach(name IN LISTS widgetFiles)
+        if(NOT name MATCHES "\\.")
+            list(APPEND widgetHeaders "${name}")
+        endif()
+    endforeach()
+endif()
+
+function(includes_of file out)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(result "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+        list(APPEND result "${header}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(check_core file)
+    includes_of("${file}" headers)
+    foreach(header IN LISTS headers)
+        set(bad FALSE)
+        if(header MATCHES "^platform/[^/]+/" OR header MATCHES "^app/" OR header MATCHES "^(xcb|X11|gio|glib)/"
+           OR header MATCHES "^(glib|gio)[^/]*\\.h$" OR header MATCHES "^QtWidgets")
+            set(bad TRUE)
+        endif()
+        list(FIND widgetHeaders "${header}" widgetIndex)
+        if(NOT widgetIndex EQUAL -1)
+            set(bad TRUE)
+        endif()
+        if(bad)
+            file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+            string(APPEND violations "  ${relative}: core code includes <${header}>\n")
+        endif()
+    endforeach()
+    set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS coreFolders)
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+        check_core("${file}")
+    endforeach()
+endforeach()
+file(GLOB platformInterfaces "${SOURCE_DIR}/platform/*.h" "${SOURCE_DIR}/platform/*.cpp")
+foreach(file IN LISTS platformInterfaces)
+    check_core("${file}")
+endforeach()
+
+file(GLOB backends LIST_DIRECTORIES true "${SOURCE_DIR}/platform/*")
+foreach(backendDir IN LISTS backends)
+    if(NOT IS_DIRECTORY "${backendDir}")
+        continue()
+    endif()
+    get_filename_component(backend "${backendDir}" NAME)
+    file(GLOB_RECURSE files "${backendDir}/*.h" "${backendDir}/*.cpp")
+    foreach(file IN LISTS files)
+        includes_of("${file}" headers)
+        foreach(header IN LISTS headers)
+            if(header MATCHES "^platform/([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL backend)
+                file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+                set(violations "${violations}  ${relative}: backend '${backend}' includes <${header}>\n")
+            elseif(header MATCHES "^app/")
+                file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+                set(violations "${violations}  ${relative}: a backend includes the application <${header}>\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations)
+    message(FATAL_ERROR "Includes that cross a layer boundary:\n${violations}")
+endif()
+message(STATUS "layering: no include crosses a layer boundary")

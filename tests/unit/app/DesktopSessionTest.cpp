@@ -1,0 +1,94 @@
+#include "app/DesktopSession.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+using Kind = BackendChoice::Kind;
+
+struct SessionCase {
+    const char* name;
+    const char* waylandDisplay;
+    const char* sessionType;
+    bool kwinOnBus;
+    Kind kind;
+    const char* reason;
+    bool asksBus;
+};
+
+class BackendChoiceTable : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(BackendChoiceTable, SessionAndBusDecideTheBackend) {
+    const SessionCase& c = GetParam();
+    QStringList asked;
+    const BusNameLookup bus = [&](const QString& name) {
+        asked.push_back(name);
+        return c.kwinOnBus && name == QLatin1String("org.kde.KWin");
+    };
+    const BackendChoice choice =
+        chooseBackend({QString::fromUtf8(c.waylandDisplay), QString::fromUtf8(c.sessionType)}, bus);
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.reason, QString::fromUtf8(c.reason));
+    // An X11 session never reaches for the bus: nothing about it changes with this decision.
+    EXPECT_EQ(!asked.isEmpty(), c.asksBus) << asked.join(u' ').toStdString();
+}
+
+const char* const notKWin = "this Wayland session's compositor is not KWin";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, BackendChoiceTable,
+    ::testing::Values(
+        SessionCase{"X11Session", "", "x11", false, Kind::x11, "", false},
+        SessionCase{"NoSessionTypeNoWayland", "", "", false, Kind::x11, "", false},
+        SessionCase{"X11EvenWithKWinOnTheBus", "", "x11", true, Kind::x11, "", false},
+        SessionCase{"TtySession", "", "tty", false, Kind::x11, "", false},
+        SessionCase{"WaylandWithKWin", "wayland-0", "wayland", true, Kind::kwin, "", true},
+        SessionCase{"WaylandDisplayAloneWithKWin", "wayland-0", "", true, Kind::kwin, "", true},
+        SessionCase{"SessionTypeAloneWithKWin", "", "wayland", true, Kind::kwin, "", true},
+        SessionCase{"SessionTypeInCapitals", "", "Wayland", false, Kind::unavailable, notKWin, true},
+        SessionCase{"WaylandWithoutKWin", "wayland-0", "wayland", false, Kind::unavailable, notKWin, true},
+        SessionCase{"WaylandDisplayInAnX11TypedSession", "wayland-1", "x11", false, Kind::unavailable,
+                    notKWin, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(BackendChoice, WaylandWithoutAnyBusIsUnavailable) {
+    const BackendChoice choice = chooseBackend({QStringLiteral("wayland-0"), QStringLiteral("wayland")}, {});
+    EXPECT_EQ(choice.kind, Kind::unavailable);
+    EXPECT_EQ(choice.reason, QString::fromUtf8(notKWin));
+}
+
+TEST(UnavailableBackend, RefusesEverythingAndKeepsItsReason) {
+    UnavailableBackend backend(QStringLiteral("no compositor here"));
+    EXPECT_EQ(backend.reason(), QStringLiteral("no compositor here"));
+    EXPECT_FALSE(backend.windows().isTrusted(true));
+    EXPECT_TRUE(backend.windows().runningApplications().empty());
+    EXPECT_TRUE(backend.windows().onScreenWindows().empty());
+    EXPECT_TRUE(backend.screens().screens().empty());
+    EXPECT_FALSE(backend.hotkeys().installHandler([](quint32) {}));
+    EXPECT_FALSE(backend.hotkeys().registerHotkey(1, 1).has_value());
+}
+
+TEST(UnavailableBackend, KWinSessionsAreToldPlainlyUntilTheirBackendIsBuilt) {
+    struct NoIdentities : AppIdentityResolver {
+        AppIdentity resolve(const WindowOwnerHints&) override { return {}; }
+    } identities;
+    const auto backend = openBackend({Kind::kwin, {}}, identities);
+    const auto* unavailable = dynamic_cast<const UnavailableBackend*>(backend.get());
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_FALSE(unavailable->reason().isEmpty());
+    const auto none = openBackend({Kind::unavailable, QStringLiteral("why")}, identities);
+    ASSERT_NE(dynamic_cast<const UnavailableBackend*>(none.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<const UnavailableBackend*>(none.get())->reason(), QStringLiteral("why"));
+}
+
+TEST(WindowControlCommands, OnlyTheDesktopCommandsNeedIt) {
+    for (const char* command : {"capture", "restore", "displays"})
+        EXPECT_TRUE(commandNeedsWindowControl(QString::fromUtf8(command))) << command;
+    for (const char* command : {"list", "delete", "--help"})
+        EXPECT_FALSE(commandNeedsWindowControl(QString::fromUtf8(command))) << command;
+}
+
+} // namespace
+} // namespace pellory::test
