@@ -1,5 +1,6 @@
 #include "app/DesktopSession.h"
 
+#include "platform/kwin/KWinBackend.h"
 #include "platform/x11/X11Backend.h"
 
 #include <QDBusConnection>
@@ -41,11 +42,7 @@ std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIden
     case BackendChoice::Kind::x11:
         return std::make_unique<X11Backend>(identities);
     case BackendChoice::Kind::kwin:
-        // The KWin backend plugs in here:
-        //     return std::make_unique<KWinBackend>(identities);
-        // Until it does, KWin sessions are told plainly that nothing serves them.
-        return std::make_unique<UnavailableBackend>(
-            QStringLiteral("this version cannot control windows through KWin yet"));
+        return std::make_unique<KWinBackend>(identities);
     case BackendChoice::Kind::unavailable:
         break;
     }

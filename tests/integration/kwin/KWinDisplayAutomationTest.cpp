@@ -2,8 +2,8 @@
 #include "automation/AutomationEngine.h"
 #include "observers/MonitorObserver.h"
 #include "platform/kwin/KWinScreenSource.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/SystemClock.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SystemClock.h"
 
 #include <gtest/gtest.h>
 #include <memory>

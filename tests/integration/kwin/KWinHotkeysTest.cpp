@@ -1,7 +1,7 @@
 #include "KWinSession.h"
 #include "automation/GlobalHotkeyManager.h"
 #include "platform/kwin/KWinHotkeyService.h"
-#include "platform/qt/QtScheduler.h"
+#include "platform/linux/QtScheduler.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
