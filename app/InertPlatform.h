@@ -37,13 +37,12 @@ struct InertPlatform {
         std::optional<std::vector<WindowId>> applicationWindows(ProcessId) override { return std::nullopt; }
         bool isTerminated(ProcessId) override { return true; }
         std::optional<QRectF> windowFrame(WindowId) override { return std::nullopt; }
-        void setWindowPosition(WindowId, QPointF) override {}
-        void setWindowSize(WindowId, QSizeF) override {}
+        void setWindowFrame(WindowId, const QRectF&) override {}
         void raiseWindow(WindowId) override {}
         void activateApplication(ProcessId) override {}
         void warpPointer(QPointF) override {}
-        void hideOtherApplications(const QStringList&) override {}
-        void showApplicationWindows(const QStringList&) override {}
+        void hideOtherApplications(const QStringList&, const std::vector<RunningApplication>&) override {}
+        void showApplicationWindows(const QStringList&, const std::vector<RunningApplication>&) override {}
         void terminateApplication(ProcessId) override {}
     };
     struct Launcher : AppLauncher {

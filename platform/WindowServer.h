@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QRectF>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -53,10 +52,12 @@ public:
     virtual bool isTerminated(ProcessId pid) = 0;
     /** Outer frame of a window (nullopt if it vanished). */
     virtual std::optional<QRectF> windowFrame(WindowId window) = 0;
-    /** Moves the window so that its outer frame's top-left corner lands on topLeft. */
-    virtual void setWindowPosition(WindowId window, QPointF topLeft) = 0;
-    /** Resizes the window so that its outer frame gets this size. */
-    virtual void setWindowSize(WindowId window, QSizeF size) = 0;
+    /**
+     * Puts the window's outer frame on this rectangle (a maximised or fullscreen
+     * window is restored first). Returns once the request is made; nothing
+     * happens if the window vanished.
+     */
+    virtual void setWindowFrame(WindowId window, const QRectF& frame) = 0;
     /** Brings the window to the front of its application. */
     virtual void raiseWindow(WindowId window) = 0;
     /** Brings the application forward and gives it focus. */
@@ -65,14 +66,21 @@ public:
     virtual void warpPointer(QPointF point) = 0;
     /**
      * Minimises the windows of every application whose identifier is not in
-     * `kept`; never this process's own windows, docks or the desktop.
+     * `kept`; never this process's own windows, docks or the desktop. `running`
+     * is what runningApplications() answered for this step: a window belongs to
+     * the app whose process owns it there, and one whose owner it does not list
+     * belongs to no app and is minimised.
      */
-    virtual void hideOtherApplications(const QStringList& kept) = 0;
+    virtual void hideOtherApplications(const QStringList& kept,
+                                       const std::vector<RunningApplication>& running) = 0;
     /**
      * Brings every window of every running instance of these applications into
      * view: un-minimised and on the current virtual desktop. Nothing is focused.
+     * Instances are the processes `running` (as for hideOtherApplications) lists
+     * under these identifiers.
      */
-    virtual void showApplicationWindows(const QStringList& bundleIdentifiers) = 0;
+    virtual void showApplicationWindows(const QStringList& bundleIdentifiers,
+                                        const std::vector<RunningApplication>& running) = 0;
     /** Asks the application politely to quit; it may refuse. */
     virtual void terminateApplication(ProcessId pid) = 0;
 };

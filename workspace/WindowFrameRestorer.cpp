@@ -172,16 +172,29 @@ WindowFrameRestorer::liveWindows(const std::vector<ProcessId>& processes) const 
     return live;
 }
 
+std::optional<QRectF> WindowFrameRestorer::targetFrame(const RectCodable& saved, WindowId window) const {
+    const bool position = std::isfinite(saved.x) && std::isfinite(saved.y);
+    const bool size = std::isfinite(saved.width) && std::isfinite(saved.height);
+    const QSizeF savedSize(std::abs(saved.width), std::abs(saved.height));
+    if (position && size)
+        return QRectF(QPointF(saved.x, saved.y), savedSize);
+    if (!position && !size)
+        return std::nullopt;
+    // Half a frame sets that half: the window keeps the other as it is now.
+    const std::optional<QRectF> current = m_windows->windowFrame(window);
+    if (!current)
+        return std::nullopt;
+    return position ? QRectF(QPointF(saved.x, saved.y), current->size())
+                    : QRectF(current->topLeft(), savedSize);
+}
+
 void WindowFrameRestorer::place(const AppGroup& group) const {
     const std::vector<WindowSnapshot>& saved = group.saved;
     const std::vector<LiveWindow>& live = group.live;
     // Pairing is by position only: the saved order against the live stacking order.
     for (std::size_t i = 0; i < saved.size() && i < live.size(); ++i) {
-        const RectCodable& frame = saved[i].frame;
-        if (std::isfinite(frame.x) && std::isfinite(frame.y))
-            m_windows->setWindowPosition(live[i].id, QPointF(frame.x, frame.y));
-        if (std::isfinite(frame.width) && std::isfinite(frame.height))
-            m_windows->setWindowSize(live[i].id, QSizeF(std::abs(frame.width), std::abs(frame.height)));
+        if (std::optional<QRectF> frame = targetFrame(saved[i].frame, live[i].id))
+            m_windows->setWindowFrame(live[i].id, *frame);
     }
 
     // Raising from the back leaves live window 0 on top.

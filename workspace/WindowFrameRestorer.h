@@ -37,8 +37,8 @@ public:
      * were saved for it, any other running app until it shows one; an app that
      * is neither running nor cold-started is skipped. Then per app, the app of the
      * backmost saved window first and that of the frontmost last: pairs the saved
-     * windows by `order` with the app's live windows front first, sets position
-     * then size, raises them from the back. Finally activates the process owning
+     * windows by `order` with the app's live windows front first, sets their
+     * frames, raises them from the back. Finally activates the process owning
      * the frontmost saved window's live window and puts the pointer at its centre.
      */
     void restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
@@ -56,6 +56,11 @@ private:
     void waitForWindows(std::vector<AppGroup>& groups) const;
     void look(AppGroup& group, const std::vector<RunningApplication>& running) const;
     void place(const AppGroup& group) const;
+    /**
+     * The frame to give `window` for a saved frame; a part that is not finite is
+     * taken from the window's frame now (nullopt: nothing to set).
+     */
+    std::optional<QRectF> targetFrame(const RectCodable& saved, WindowId window) const;
     void focusFrontmost(const std::vector<WindowSnapshot>& windows,
                         const std::vector<AppGroup>& groups) const;
 

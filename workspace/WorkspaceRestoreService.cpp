@@ -33,16 +33,23 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
 
+    // One reading of what runs serves every step of this phase (each reading
+    // resolves every window's app anew). Hiding and showing windows changes no
+    // app's processes, so it stays true until the launches.
+    const QStringList shown = appsWithWindows(state);
+    std::vector<RunningApplication> running;
+    if (launchesApps || !shown.isEmpty())
+        running = m_windows.runningApplications();
+
     QSet<QString> coldStarted;
     if (launchesApps)
-        m_windows.hideOtherApplications(workspaceApps(state));
+        m_windows.hideOtherApplications(workspaceApps(state), running);
     // Placing or activating a window the user cannot see restores nothing: every
     // window of an app the workspace shows comes back into view, on this desktop,
     // whether its app was launched through a desktop entry or not.
-    if (const QStringList shown = appsWithWindows(state); !shown.isEmpty())
-        m_windows.showApplicationWindows(shown);
+    if (!shown.isEmpty())
+        m_windows.showApplicationWindows(shown, running);
     if (launchesApps) {
-        const std::vector<RunningApplication> running = m_windows.runningApplications();
         coldStarted = appsToStart(state.launches, running);
         restoreLaunchTargets(state.launches, running);
         closeApps(state.closedBundleIdentifiers, running);

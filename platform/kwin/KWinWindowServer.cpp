@@ -186,6 +186,15 @@ std::vector<RunningApplication> KWinWindowServer::applicationsOf(const KWinWindo
     return apps;
 }
 
+QHash<ProcessId, QString> KWinWindowServer::appOfProcesses(const std::vector<RunningApplication>& running) {
+    QHash<ProcessId, QString> apps;
+    for (const RunningApplication& app : running) {
+        if (app.bundleIdentifier)
+            apps.insert(app.pid, *app.bundleIdentifier);
+    }
+    return apps;
+}
+
 QHash<WindowId, QString> KWinWindowServer::appOfWindows(const KWinWindowSnapshot& snapshot) {
     // The same resolution as runningApplications(), so that a window counts as
     // the app a capture saved it under.
@@ -304,18 +313,6 @@ void KWinWindowServer::setWindowFrame(WindowId window, const QRectF& frame) {
           target);
 }
 
-void KWinWindowServer::setWindowPosition(WindowId window, QPointF topLeft) {
-    // A move needs no answer from the client: nothing to wait for.
-    place(window, {{QLatin1String("x"), topLeft.x()}, {QLatin1String("y"), topLeft.y()}}, std::nullopt);
-}
-
-void KWinWindowServer::setWindowSize(WindowId window, QSizeF size) {
-    const auto placed = windowFrame(window);
-    if (!placed)
-        return;
-    setWindowFrame(window, QRectF(placed->topLeft(), size));
-}
-
 void KWinWindowServer::raiseWindow(WindowId window) {
     act(QStringLiteral("activate"), {window});
 }
@@ -343,19 +340,20 @@ void KWinWindowServer::activateApplication(ProcessId pid) {
 
 void KWinWindowServer::warpPointer(QPointF /*point: Wayland lets no client move the pointer*/) {}
 
-void KWinWindowServer::hideOtherApplications(const QStringList& kept) {
+void KWinWindowServer::hideOtherApplications(const QStringList& kept,
+                                             const std::vector<RunningApplication>& running) {
     const auto windows = snapshot();
     if (!windows)
         return;
-    const QHash<WindowId, QString> apps = appOfWindows(*windows);
+    const QHash<ProcessId, QString> apps = appOfProcesses(running);
     const ProcessId own = ::getpid();
     std::vector<WindowId> hidden;
     for (const KWinWindow& w : windows->windows) {
         if (w.pid == own || w.minimized)
             continue;
         // A window whose owner is unknown belongs to no app of the workspace.
-        const QString app = apps.value(w.id);
-        if (w.pid && !app.isEmpty() && kept.contains(app))
+        const QString app = w.pid ? apps.value(*w.pid) : QString();
+        if (!app.isEmpty() && kept.contains(app))
             continue;
         if (w.type == QLatin1String("dock") || w.type == QLatin1String("desktop") ||
             w.type == QLatin1String("popup") || w.type == QLatin1String("notification"))
@@ -365,16 +363,17 @@ void KWinWindowServer::hideOtherApplications(const QStringList& kept) {
     act(QStringLiteral("minimize"), hidden);
 }
 
-void KWinWindowServer::showApplicationWindows(const QStringList& bundleIdentifiers) {
+void KWinWindowServer::showApplicationWindows(const QStringList& bundleIdentifiers,
+                                              const std::vector<RunningApplication>& running) {
     if (bundleIdentifiers.isEmpty())
         return;
     const auto windows = snapshot();
     if (!windows)
         return;
-    const QHash<WindowId, QString> apps = appOfWindows(*windows);
+    const QHash<ProcessId, QString> apps = appOfProcesses(running);
     std::vector<WindowId> shown;
     for (const KWinWindow& w : windows->windows) {
-        const QString app = apps.value(w.id);
+        const QString app = w.pid ? apps.value(*w.pid) : QString();
         if (!app.isEmpty() && bundleIdentifiers.contains(app) && !w.isAuxiliary() &&
             (w.minimized || !w.onCurrentDesktop))
             shown.push_back(w.id);

@@ -47,14 +47,14 @@ public:
      * Returns once the frame reads back (a Wayland client has to agree to its
      * new size first) or a short while has passed.
      */
-    void setWindowFrame(WindowId window, const QRectF& frame);
-    void setWindowPosition(WindowId window, QPointF topLeft) override;
-    void setWindowSize(WindowId window, QSizeF size) override;
+    void setWindowFrame(WindowId window, const QRectF& frame) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(ProcessId pid) override;
     void warpPointer(QPointF point) override;
-    void hideOtherApplications(const QStringList& kept) override;
-    void showApplicationWindows(const QStringList& bundleIdentifiers) override;
+    void hideOtherApplications(const QStringList& kept,
+                               const std::vector<RunningApplication>& running) override;
+    void showApplicationWindows(const QStringList& bundleIdentifiers,
+                                const std::vector<RunningApplication>& running) override;
     void terminateApplication(ProcessId pid) override;
 
     /**
@@ -71,6 +71,8 @@ private:
     std::vector<RunningApplication> applicationsOf(const KWinWindowSnapshot& snapshot,
                                                    std::optional<ProcessId> only);
     /** Each window's app identifier (empty when unknown). */
+    /** Each listed process's app identifier. */
+    static QHash<ProcessId, QString> appOfProcesses(const std::vector<RunningApplication>& running);
     QHash<WindowId, QString> appOfWindows(const KWinWindowSnapshot& snapshot);
     /** Runs the act script on these windows; nullopt when it failed. */
     std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows,

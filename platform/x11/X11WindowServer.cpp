@@ -289,85 +289,77 @@ std::optional<QRectF> X11WindowServer::windowFrame(WindowId window) {
     return relativeTo(*info.front().frame, primary);
 }
 
-std::optional<X11WindowInfo> X11WindowServer::normalizedWindowLocked(uint32_t window) {
+void X11WindowServer::setWindowFrame(WindowId window, const QRectF& frame) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
     const X11Atoms& a = m_connection->atoms();
-    auto isMaximized = [&](const X11WindowInfo& w) {
+    const auto id = xcb_window_t(window);
+    const auto isMaximized = [&](const X11WindowInfo& w) {
         return w.hasState(a._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(a._NET_WM_STATE_MAXIMIZED_HORZ) ||
                w.hasState(a._NET_WM_STATE_FULLSCREEN);
     };
-    auto info = m_reader->readWindows({window}, R::Geometry | R::State).front();
-    if (!info.exists)
-        return std::nullopt;
-    if (!isMaximized(info))
-        return info;
-    // The frame extents of a maximised window differ from its normal ones, so
-    // the arithmetic has to wait until the manager has restored the window.
-    X11WindowCommands(*m_connection).clearMaximized(window);
-    m_recentlyRestored.insert(window);
+    const auto read = [&] { return m_reader->readWindows({id}, R::Geometry | R::State).front(); };
+    // A maximised window is first handed back to the manager, which answers in
+    // its own time; the size arithmetic needs that answer, and callers expect
+    // the frame requested when this returns (a raise follows at once). So the
+    // call blocks its (worker) thread under the server's lock. What it waits for
+    // happens in the real X server, not in the restore's (possibly virtual) time,
+    // so it polls on the steady clock, and one deadline bounds the whole call.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        info = m_reader->readWindows({window}, R::Geometry | R::State).front();
-        if (!info.exists)
-            return std::nullopt;
-        if (!isMaximized(info))
-            break;
-    }
-    return info;
-}
+    const auto waitFor = [&](auto&& done) {
+        X11WindowInfo now;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            now = read();
+        } while (now.exists && !done(now) && std::chrono::steady_clock::now() < deadline);
+        return now;
+    };
 
-void X11WindowServer::setWindowPosition(WindowId window, QPointF topLeft) {
-    std::lock_guard lock(m_mutex);
-    if (!connectLocked())
-        return;
     // The primary monitor's origin rides the round trip of the window's state.
     const X11RootRequest origin = m_reader->requestRoot(R::PrimaryOrigin);
-    const bool exists = normalizedWindowLocked(uint32_t(window)).has_value();
+    X11WindowInfo info = read();
     const QPoint primary = m_reader->takeRoot(origin).primaryOrigin;
-    if (!exists)
+    if (!info.exists)
         return;
-    const QPoint target = topLeft.toPoint() + primary;
-    X11WindowCommands(*m_connection)
-        .moveResize(xcb_window_t(window), target, std::nullopt,
-                    supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW));
-}
+    const bool wasMaximized = isMaximized(info);
+    if (wasMaximized) {
+        // The frame extents of a maximised window differ from its normal ones, so
+        // the arithmetic has to wait until the manager has restored the window.
+        X11WindowCommands(*m_connection).clearMaximized(id);
+        info = waitFor([&](const X11WindowInfo& w) { return !isMaximized(w); });
+        if (!info.exists)
+            return;
+    }
+    if (!info.frame)
+        return;
 
-void X11WindowServer::setWindowSize(WindowId window, QSizeF size) {
-    std::lock_guard lock(m_mutex);
-    if (!connectLocked())
-        return;
-    const auto info = normalizedWindowLocked(uint32_t(window));
-    if (!info || !info->frame)
-        return;
-    const QSize outer = size.toSize();
-    const bool ewmh = supportsLocked(m_connection->atoms()._NET_MOVERESIZE_WINDOW);
+    const bool ewmh = supportsLocked(a._NET_MOVERESIZE_WINDOW);
+    const QPoint topLeft = frame.topLeft().toPoint() + primary;
+    const QSize outer = frame.size().toSize();
     // The manager sizes the client area; the frame around it stays as it is.
-    auto clientSizeFor = [&](const X11WindowInfo& w) {
+    const auto clientSizeFor = [&](const X11WindowInfo& w) {
         const int horizontal = w.extentLeft + w.extentRight + 2 * w.borderWidth;
         const int vertical = w.extentTop + w.extentBottom + 2 * w.borderWidth;
         return QSize(std::max(1, outer.width() - horizontal), std::max(1, outer.height() - vertical));
     };
-    const QSize client = clientSizeFor(*info);
-    X11WindowCommands(*m_connection).moveResize(xcb_window_t(window), std::nullopt, client, ewmh);
+    const QSize client = clientSizeFor(info);
+    // Moved first, then resized, as two requests: a window grown at its old
+    // place could reach past the screen's edge, where a manager may hold it back.
+    X11WindowCommands commands(*m_connection);
+    commands.moveResize(id, topLeft, std::nullopt, ewmh);
+    commands.moveResize(id, std::nullopt, client, ewmh);
+    if (!wasMaximized)
+        return;
 
     // A window that just left the maximised state may still carry the frame
     // extents of that state (openbox drops the side borders of maximised
     // windows and publishes the normal ones a moment later). Once the manager
     // has applied the size, the extents are settled: correct the size once.
-    const auto restored = m_recentlyRestored.find(uint32_t(window));
-    if (restored == m_recentlyRestored.end())
-        return;
-    m_recentlyRestored.erase(restored);
-    std::optional<X11WindowInfo> now;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        now = m_reader->readWindows({uint32_t(window)}, R::Geometry).front();
-    } while (now->exists && now->frame && now->client.size() != client &&
-             std::chrono::steady_clock::now() < deadline);
-    if (now->exists && now->frame && now->frame->size() != outer)
-        X11WindowCommands(*m_connection)
-            .moveResize(xcb_window_t(window), std::nullopt, clientSizeFor(*now), ewmh);
+    const X11WindowInfo now =
+        waitFor([&](const X11WindowInfo& w) { return !w.frame || w.client.size() == client; });
+    if (now.exists && now.frame && now.frame->size() != outer)
+        commands.moveResize(id, std::nullopt, clientSizeFor(now), ewmh);
 }
 
 void X11WindowServer::raiseWindow(WindowId window) {
@@ -408,32 +400,34 @@ void X11WindowServer::warpPointer(QPointF point) {
     X11WindowCommands(*m_connection).warpPointer(point.toPoint() + primaryOriginLocked());
 }
 
-std::vector<std::pair<X11WindowInfo, QString>> X11WindowServer::windowsWithAppsLocked(unsigned fields) {
+std::vector<std::pair<X11WindowInfo, QString>>
+X11WindowServer::windowsWithAppsLocked(unsigned fields, const std::vector<RunningApplication>& running) {
     const auto clients = managedWindowsLocked();
     if (!clients)
         return {};
-    const auto infos = m_reader->readWindows(*clients, fields | kApplicationFields);
-    // The identifier comes from the same resolution as runningApplications(), so
-    // that a window counts as the app a capture saved it under.
+    // Windows are named after the caller's answer of runningApplications(), so
+    // that a window counts as the app a capture saved it under without resolving
+    // every window's desktop entry again.
     QHash<ProcessId, QString> appOf;
-    for (const RunningApplication& app : applicationsOfLocked(infos, std::nullopt))
+    for (const RunningApplication& app : running)
         appOf.insert(app.pid, app.bundleIdentifier.value_or(QString()));
     std::vector<std::pair<X11WindowInfo, QString>> windows;
-    for (const X11WindowInfo& w : infos) {
+    for (const X11WindowInfo& w : m_reader->readWindows(*clients, fields | R::Pid | R::Type | R::State)) {
         if (w.exists)
             windows.emplace_back(w, w.pid ? appOf.value(ProcessId(*w.pid)) : QString());
     }
     return windows;
 }
 
-void X11WindowServer::hideOtherApplications(const QStringList& kept) {
+void X11WindowServer::hideOtherApplications(const QStringList& kept,
+                                            const std::vector<RunningApplication>& running) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return;
     const X11Atoms& a = m_connection->atoms();
     const auto own = uint32_t(::getpid());
     X11WindowCommands commands(*m_connection);
-    for (const auto& [w, app] : windowsWithAppsLocked(0)) {
+    for (const auto& [w, app] : windowsWithAppsLocked(0, running)) {
         if ((w.pid && *w.pid == own) || w.hasState(a._NET_WM_STATE_HIDDEN))
             continue;
         // A window whose owner is unknown belongs to no app of the workspace.
@@ -446,14 +440,15 @@ void X11WindowServer::hideOtherApplications(const QStringList& kept) {
     }
 }
 
-void X11WindowServer::showApplicationWindows(const QStringList& bundleIdentifiers) {
+void X11WindowServer::showApplicationWindows(const QStringList& bundleIdentifiers,
+                                             const std::vector<RunningApplication>& running) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked() || bundleIdentifiers.isEmpty())
         return;
     const X11Atoms& a = m_connection->atoms();
     const std::optional<uint32_t> current = m_reader->readRoot(R::CurrentDesktop).currentDesktop;
     X11WindowCommands commands(*m_connection);
-    for (const auto& [w, app] : windowsWithAppsLocked(R::Desktop)) {
+    for (const auto& [w, app] : windowsWithAppsLocked(R::Desktop, running)) {
         if (app.isEmpty() || !bundleIdentifiers.contains(app) || isAuxiliaryType(w, a))
             continue;
         // The manager keeps a window's frame when it changes desktops: placing it

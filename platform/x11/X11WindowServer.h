@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <utility>
 
 namespace pellory {
@@ -39,13 +38,14 @@ public:
     std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override;
     bool isTerminated(ProcessId pid) override;
     std::optional<QRectF> windowFrame(WindowId window) override;
-    void setWindowPosition(WindowId window, QPointF topLeft) override;
-    void setWindowSize(WindowId window, QSizeF size) override;
+    void setWindowFrame(WindowId window, const QRectF& frame) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(ProcessId pid) override;
     void warpPointer(QPointF point) override;
-    void hideOtherApplications(const QStringList& kept) override;
-    void showApplicationWindows(const QStringList& bundleIdentifiers) override;
+    void hideOtherApplications(const QStringList& kept,
+                               const std::vector<RunningApplication>& running) override;
+    void showApplicationWindows(const QStringList& bundleIdentifiers,
+                                const std::vector<RunningApplication>& running) override;
     void terminateApplication(ProcessId pid) override;
 
 private:
@@ -55,13 +55,15 @@ private:
     /** The applications owning `infos` (read with at least the application fields). */
     std::vector<RunningApplication> applicationsOfLocked(const std::vector<X11WindowInfo>& infos,
                                                          std::optional<ProcessId> only);
-    /** Every existing managed window, read with `fields`, and its app's identifier (empty if unknown). */
-    std::vector<std::pair<X11WindowInfo, QString>> windowsWithAppsLocked(unsigned fields);
+    /**
+     * Every existing managed window, read with `fields` and its type and state,
+     * and the identifier `running` gives its owner (empty if unknown).
+     */
+    std::vector<std::pair<X11WindowInfo, QString>>
+    windowsWithAppsLocked(unsigned fields, const std::vector<RunningApplication>& running);
     std::vector<std::uint32_t> stackingFrontFirstLocked();
     /** Every managed window, in mapping order as far as the manager tells it. */
     std::optional<std::vector<std::uint32_t>> managedWindowsLocked();
-    /** The window's state after leaving maximised/fullscreen (waits for the manager). */
-    std::optional<X11WindowInfo> normalizedWindowLocked(std::uint32_t window);
     QPoint primaryOriginLocked();
 
     std::mutex m_mutex;
@@ -69,8 +71,7 @@ private:
     QByteArray m_display;
     std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<X11WindowReader> m_reader;
-    std::vector<std::uint32_t> m_supported;     // _NET_SUPPORTED at the last trust check
-    std::set<std::uint32_t> m_recentlyRestored; // left maximised/fullscreen, size not yet set
+    std::vector<std::uint32_t> m_supported; // _NET_SUPPORTED at the last trust check
 };
 
 } // namespace pellory

@@ -13,7 +13,7 @@ namespace pellory::test {
 
 /**
  * A window server in memory. Every call is recorded in order as one line of
- * text (e.g. "setWindowPosition 11 100,50") together with the virtual time of
+ * text (e.g. "setWindowFrame 11 100,50 800x600") together with the virtual time of
  * the call. An app's window list can be scripted to appear at a later virtual
  * time, which needs the clock passed at construction.
  */
@@ -48,6 +48,16 @@ public:
     }
 
     std::vector<Call> calls;
+    /** One setWindowFrame call: the window and the frame asked for. */
+    struct FrameCall {
+        WindowId window = 0;
+        QRectF frame;
+        bool operator==(const FrameCall&) const = default;
+    };
+    /** Every setWindowFrame call, in order. */
+    std::vector<FrameCall> frameCalls;
+    /** The running applications handed to each hideOtherApplications / showApplicationWindows call. */
+    std::vector<std::vector<RunningApplication>> hiddenWith, shownWith;
     /** The recorded call texts, optionally only those starting with `prefix`. */
     QStringList callTexts(const QString& prefix = QString()) const {
         QStringList texts;
@@ -100,13 +110,15 @@ public:
         auto it = frames.find(window);
         return it == frames.end() ? std::nullopt : std::optional<QRectF>(it->second);
     }
-    void setWindowPosition(WindowId window, QPointF topLeft) override {
-        record(QStringLiteral("setWindowPosition %1 %2,%3").arg(window).arg(topLeft.x()).arg(topLeft.y()));
-        frames[window].moveTopLeft(topLeft);
-    }
-    void setWindowSize(WindowId window, QSizeF size) override {
-        record(QStringLiteral("setWindowSize %1 %2x%3").arg(window).arg(size.width()).arg(size.height()));
-        frames[window].setSize(size);
+    void setWindowFrame(WindowId window, const QRectF& frame) override {
+        record(QStringLiteral("setWindowFrame %1 %2,%3 %4x%5")
+                   .arg(window)
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height()));
+        frameCalls.push_back({window, frame});
+        frames[window] = frame;
     }
     void raiseWindow(WindowId window) override { record(QStringLiteral("raiseWindow %1").arg(window)); }
     void activateApplication(ProcessId pid) override {
@@ -115,11 +127,15 @@ public:
     void warpPointer(QPointF point) override {
         record(QStringLiteral("warpPointer %1,%2").arg(point.x()).arg(point.y()));
     }
-    void hideOtherApplications(const QStringList& kept) override {
+    void hideOtherApplications(const QStringList& kept,
+                               const std::vector<RunningApplication>& running) override {
         record(QStringLiteral("hideOtherApplications %1").arg(kept.join(QLatin1Char(','))));
+        hiddenWith.push_back(running);
     }
-    void showApplicationWindows(const QStringList& bundleIdentifiers) override {
+    void showApplicationWindows(const QStringList& bundleIdentifiers,
+                                const std::vector<RunningApplication>& running) override {
         record(QStringLiteral("showApplicationWindows %1").arg(bundleIdentifiers.join(QLatin1Char(','))));
+        shownWith.push_back(running);
     }
     void terminateApplication(ProcessId pid) override {
         record(QStringLiteral("terminateApplication %1").arg(pid));

@@ -123,7 +123,7 @@ bool disturb(pellory::test::XProbe& probe, const std::vector<QRect>& captured) {
             continue;
         backmost = window;
         if (std::optional<QRectF> frame = g_platform->windows.windowFrame(window))
-            g_platform->windows.setWindowPosition(window, frame->topLeft() + QPointF(37, 23));
+            g_platform->windows.setWindowFrame(window, frame->translated(37, 23));
     }
     g_platform->windows.raiseWindow(backmost);
     std::vector<QRect> moved;

@@ -81,8 +81,7 @@ void BM_Move50_Pellory(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < g_windows.size(); ++i) {
             const QRect t = targetFor(i, iteration);
-            g_server->setWindowPosition(g_windows[i], t.topLeft());
-            g_server->setWindowSize(g_windows[i], t.size());
+            g_server->setWindowFrame(g_windows[i], t);
         }
         ++iteration;
     }

@@ -23,8 +23,8 @@ TEST_F(ApplicationControl, HidingOthersSparesTheKeptAppsOwnWindowsAndDocks) {
     const unsigned own = probe.createOwnWindow(QRect(1200, 100, 300, 200));
     ASSERT_NE(own, 0u);
 
-    server.hideOtherApplications(
-        {QStringLiteral("pellory-test-alpha"), QStringLiteral("org.example.Absent")});
+    server.hideOtherApplications({QStringLiteral("pellory-test-alpha"), QStringLiteral("org.example.Absent")},
+                                 server.runningApplications());
     for (unsigned w : {other.windows()[0], other.windows()[1], lastOther.windows()[0]})
         EXPECT_TRUE(waitUntil([&] { return probe.hasState(w, "_NET_WM_STATE_HIDDEN"); })) << w;
     for (unsigned w :
@@ -51,7 +51,7 @@ TEST_F(ApplicationControl, ShowingBringsEveryWindowOfTheAppOntoThisDesktopUnfocu
     for (unsigned w : shown)
         ASSERT_FALSE(probe.isViewable(w)) << w;
 
-    server.showApplicationWindows({QStringLiteral("pellory-test-alpha")});
+    server.showApplicationWindows({QStringLiteral("pellory-test-alpha")}, server.runningApplications());
     for (unsigned w : shown) {
         EXPECT_TRUE(waitUntil([&] { return probe.isViewable(w); })) << w;
         EXPECT_FALSE(probe.hasState(w, "_NET_WM_STATE_HIDDEN")) << w;
@@ -129,12 +129,10 @@ TEST_F(ApplicationControl, VanishingWindowsNeverStallOrCrash) {
         while (!stop) {
             for (const auto& e : server.onScreenWindows()) {
                 server.windowFrame(e.id);
-                server.setWindowPosition(e.id, QPointF(60, 70));
-                server.setWindowSize(e.id, QSizeF(250, 180));
+                server.setWindowFrame(e.id, QRectF(60, 70, 250, 180));
                 server.raiseWindow(e.id);
             }
-            server.runningApplications();
-            server.hideOtherApplications({});
+            server.hideOtherApplications({}, server.runningApplications());
             ++rounds;
         }
     });
@@ -150,8 +148,7 @@ TEST_F(ApplicationControl, VanishingWindowsNeverStallOrCrash) {
 
     for (unsigned w : doomedWindows) {
         EXPECT_FALSE(server.windowFrame(w).has_value());
-        server.setWindowPosition(w, QPointF(10, 10));
-        server.setWindowSize(w, QSizeF(100, 100));
+        server.setWindowFrame(w, QRectF(10, 10, 100, 100));
         server.raiseWindow(w);
     }
     // Still in working order afterwards.
@@ -167,7 +164,7 @@ TEST_F(ApplicationControl, NoWindowControlWithoutADisplayOrManager) {
     EXPECT_TRUE(nowhere.runningApplications().empty());
     EXPECT_FALSE(nowhere.frontmostApplication().has_value());
     EXPECT_FALSE(nowhere.windowFrame(1).has_value());
-    nowhere.setWindowPosition(1, QPointF(1, 1));
+    nowhere.setWindowFrame(1, QRectF(1, 1, 10, 10));
     nowhere.warpPointer(QPointF(1, 1));
 
     auto& client = start({"--geometry", "300x200+100+100"});
@@ -177,7 +174,7 @@ TEST_F(ApplicationControl, NoWindowControlWithoutADisplayOrManager) {
     ::kill(pid_t(*openbox), SIGKILL);
     // The root properties outlive the manager; the check window does not.
     EXPECT_TRUE(waitUntil([&] { return !server.isTrusted(false); }));
-    server.setWindowPosition(client.windows()[0], QPointF(400, 300));
+    server.setWindowFrame(client.windows()[0], QRectF(400, 300, 300, 200));
     EXPECT_TRUE(server.windowFrame(client.windows()[0]).has_value());
 }
 

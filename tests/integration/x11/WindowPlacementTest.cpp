@@ -33,8 +33,7 @@ TEST_P(WindowPlacement, OuterFrameLandsExactlyAndStaysOnRepeat) {
     const QRect target = GetParam().target;
 
     for (int round = 0; round < 2; ++round) {
-        server.setWindowPosition(w, target.topLeft());
-        server.setWindowSize(w, target.size());
+        server.setWindowFrame(w, target);
         EXPECT_TRUE(waitUntil([&] { return probe.outerFrame(w) == target; }))
             << "round " << round << ": frame is " << probe.outerFrame(w).value_or(QRect()).x() << ","
             << probe.outerFrame(w).value_or(QRect()).y() << " "
@@ -78,7 +77,7 @@ TEST_F(WindowPlacement, CoordinatesAreRelativeToThePrimaryMonitor) {
     EXPECT_EQ(rightBounds->topLeft(), QPointF(180, 100));
     EXPECT_EQ(leftBounds->topLeft(), QPointF(-1720, 100));
 
-    server.setWindowPosition(r, QPointF(100, 50));
+    server.setWindowFrame(r, QRectF(QPointF(100, 50), rightBounds->size()));
     EXPECT_TRUE(
         waitUntil([&] { return probe.outerFrame(r) && probe.outerFrame(r)->topLeft() == QPoint(2020, 50); }));
     EXPECT_EQ(server.windowFrame(r)->topLeft(), QPointF(100, 50));
@@ -98,7 +97,7 @@ TEST_F(WindowPlacement, WithoutAPrimaryCoordinatesAreRelativeToTheLeftmostMonito
     const QRect frame = *probe.outerFrame(r);
     EXPECT_EQ(server.windowFrame(r), QRectF(frame));
 
-    server.setWindowPosition(r, QPointF(2020, 50));
+    server.setWindowFrame(r, QRectF(QPointF(2020, 50), QSizeF(frame.size())));
     EXPECT_TRUE(
         waitUntil([&] { return probe.outerFrame(r) && probe.outerFrame(r)->topLeft() == QPoint(2020, 50); }));
     server.warpPointer(QPointF(10, 20));

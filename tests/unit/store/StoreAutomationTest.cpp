@@ -83,7 +83,7 @@ TEST_F(StoreAutomationTest, ConnectRestoresTheArmedWorkspaceThenRecordsTheFire) 
     EXPECT_TRUE(windowServer.callTexts("hideOtherApplications").isEmpty());
     EXPECT_EQ(store->restoreService().pendingDelayedWork(), 1);
     time.runUntilIdle();
-    EXPECT_FALSE(windowServer.callTexts("setWindowPosition").isEmpty());
+    EXPECT_FALSE(windowServer.callTexts("setWindowFrame").isEmpty());
 }
 
 struct QuietCase {

@@ -356,8 +356,8 @@ TEST_F(StoreCaptureTest, RestoreReportsItsDelayedWorkUntilTheWindowsArePlaced) {
     EXPECT_EQ(store->restoreService().pendingDelayedWork(), 1);
     time.runUntilIdle();
     EXPECT_EQ(store->restoreService().pendingDelayedWork(), 0);
-    EXPECT_EQ(windowServer.callTexts("setWindowPosition"),
-              (QStringList{"setWindowPosition 21 100,100", "setWindowPosition 11 0,0"}));
+    EXPECT_EQ(windowServer.callTexts("setWindowFrame"),
+              (QStringList{"setWindowFrame 21 100,100 600x400", "setWindowFrame 11 0,0 800x600"}));
 }
 
 } // namespace

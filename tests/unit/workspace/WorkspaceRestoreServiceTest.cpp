@@ -7,8 +7,10 @@
 #include "tests/fakes/FakeWindowServer.h"
 #include "tests/fakes/VirtualTime.h"
 #include "workspace/BrowserRestoreScript.h"
+#include "workspace/WindowFrameRestorer.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace pellory::test {
@@ -113,8 +115,7 @@ TEST_P(BehaviorTest, RunsTheStepsOfItsBehavior) {
     EXPECT_EQ(windows.callTexts(QStringLiteral("terminateApplication")),
               c.launches ? QStringList{QStringLiteral("terminateApplication 6")} : QStringList{});
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindow")),
-              c.placesWindows ? (QStringList{"setWindowPosition 50 100,50", "setWindowSize 50 800x600"})
-                              : QStringList{});
+              c.placesWindows ? QStringList{"setWindowFrame 50 100,50 800x600"} : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +129,68 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviorCase{"layoutOnlyUntrusted", RestoreBehavior::layoutOnly, false, true, true, false, false}),
     CaseName());
 
-TEST_F(RestoreFixture, WindowWorkStartsAfterTheSettlingDelayAndSetsPositionThenSize) {
+struct ReadingCase {
+    const char* name;
+    RestoreBehavior behavior;
+    int immediateReads; ///< runningApplications() calls before restore() returns
+    int delayedReads;   ///< and during the window work
+};
+
+class RunningReadsTest : public RestoreFixture, public testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(RunningReadsTest, EachPhaseAsksOnceWhatRunsAndEveryStepUsesThatAnswer) {
+    const ReadingCase& c = GetParam();
+    // Two apps with windows and launch targets (one with a browser URL), one to quit.
+    launcher.installed = {QStringLiteral("a.A"), QStringLiteral("b.B"), QStringLiteral("com.google.Chrome")};
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    addApp(6, QStringLiteral("b.B"), {60});
+    addApp(7, QStringLiteral("com.google.Chrome"), {70});
+    addApp(8, QStringLiteral("c.Old"));
+    state.launches = {target(QStringLiteral("a.A")), target(QStringLiteral("b.B")),
+                      target(QStringLiteral("com.google.Chrome"), {QStringLiteral("https://a.example/")})};
+    state.closedBundleIdentifiers = {QStringLiteral("c.Old"), QStringLiteral("b.B")};
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 300)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(100, 0, 400, 300)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(200, 0, 400, 300)),
+                     saved(QStringLiteral("com.google.Chrome"), 3, QRectF(300, 0, 400, 300))};
+
+    service->restore(state, c.behavior);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("runningApplications")).size(), c.immediateReads);
+    // The steps that need to know what runs were handed the one answer.
+    for (const auto& handed : {windows.hiddenWith, windows.shownWith}) {
+        for (const std::vector<RunningApplication>& running : handed)
+            EXPECT_EQ(running, windows.apps);
+    }
+    time.runUntilIdle();
+    EXPECT_EQ(windows.callTexts(QStringLiteral("runningApplications")).size(),
+              c.immediateReads + c.delayedReads);
+    EXPECT_EQ(windows.frameCalls.size(), c.behavior == RestoreBehavior::launchOnly ? 0u : 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, RunningReadsTest,
+                         testing::Values(ReadingCase{"full", RestoreBehavior::full, 1, 1},
+                                         ReadingCase{"layoutOnly", RestoreBehavior::layoutOnly, 1, 1},
+                                         ReadingCase{"launchOnly", RestoreBehavior::launchOnly, 1, 0}),
+                         CaseName());
+
+TEST_F(RestoreFixture, AFrameWithOnlyAFinitePositionOrSizeKeepsTheWindowsOtherHalf) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    addApp(5, QStringLiteral("a.A"), {50, 51, 52});
+    windows.frames = {{50, QRectF(10, 20, 300, 200)}, {51, QRectF(30, 40, 500, 400)}};
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600)),
+                     saved(QStringLiteral("a.A"), 1, QRectF(100, 50, 800, 600)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(100, 50, 800, 600))};
+    state.windows[0].frame.width = nan;
+    state.windows[1].frame.y = std::numeric_limits<double>::infinity();
+    state.windows[2].frame.x = nan;
+    state.windows[2].frame.height = nan;
+    // Straight to the window work: remapping has its own rules for such frames.
+    WindowFrameRestorer(windows, time, time, 8s, 150ms, 50ms).restoreWindowFrames(state.windows);
+    EXPECT_EQ(windows.frameCalls, (std::vector<FakeWindowServer::FrameCall>{{50, QRectF(100, 50, 300, 200)},
+                                                                            {51, QRectF(30, 40, 800, 600)}}));
+}
+
+TEST_F(RestoreFixture, WindowWorkStartsAfterTheSettlingDelayAndSetsTheSavedFrame) {
     addApp(5, QStringLiteral("a.A"), {50});
     state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 50, 800, 600))};
     service->restore(state, RestoreBehavior::layoutOnly);
@@ -137,9 +199,8 @@ TEST_F(RestoreFixture, WindowWorkStartsAfterTheSettlingDelayAndSetsPositionThenS
     EXPECT_TRUE(windows.callTexts(QStringLiteral("applicationWindows")).isEmpty());
     time.runUntilIdle();
     const auto placed = delayedCalls(QStringLiteral("setWindow"));
-    ASSERT_EQ(placed.size(), 2u);
-    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowPosition 50 100,50"));
-    EXPECT_EQ(placed[1].text, QStringLiteral("setWindowSize 50 800x600"));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowFrame 50 100,50 800x600"));
     EXPECT_EQ(placed[0].at, 1200ms);
 }
 
@@ -150,8 +211,8 @@ TEST_F(RestoreFixture, SavedWindowsPairWithLiveWindowsByOrderAndExtrasAreIgnored
                      saved(QStringLiteral("a.A"), 1, QRectF(200, 200, 300, 300))};
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
-    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
-              (QStringList{"setWindowPosition 50 100,100", "setWindowPosition 51 200,200"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              (QStringList{"setWindowFrame 50 100,100 300x300", "setWindowFrame 51 200,200 300x300"}));
 }
 
 TEST_F(RestoreFixture, RaisesRunFromTheBackFiftyMillisecondsApart) {
@@ -194,7 +255,7 @@ TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
     state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(100, 100, 300, 300))};
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
-    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    const auto placed = delayedCalls(QStringLiteral("setWindowFrame"));
     ASSERT_EQ(placed.size(), 1u);
     // Looks at 1.2 s and every 150 ms after: the first look from 2.0 s on is at 2.1 s.
     EXPECT_EQ(placed[0].at, 2100ms);
@@ -210,10 +271,10 @@ TEST_F(RestoreFixture, AnAppWithoutWindowsIsGivenUpAfterEightSecondsAndLaterApps
     time.runUntilIdle();
     // 54 looks 150 ms apart until 8.1 s have passed, then one last look.
     EXPECT_EQ(windows.callTexts(QStringLiteral("applicationWindows 5")).size(), 55u);
-    EXPECT_TRUE(windows.callTexts(QStringLiteral("setWindowPosition 5")).isEmpty());
-    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("setWindowFrame 5")).isEmpty());
+    const auto placed = delayedCalls(QStringLiteral("setWindowFrame"));
     ASSERT_EQ(placed.size(), 1u);
-    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowPosition 60 200,200"));
+    EXPECT_EQ(placed[0].text, QStringLiteral("setWindowFrame 60 200,200 300x300"));
     EXPECT_EQ(placed[0].at, 1200ms + 54 * 150ms);
 }
 
@@ -236,8 +297,8 @@ TEST_F(RestoreFixture, NotRunningAppsAreSkippedInLayoutOnly) {
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
     EXPECT_TRUE(launcher.calls.isEmpty());
-    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
-              QStringList{QStringLiteral("setWindowPosition 60 200,200")});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              QStringList{QStringLiteral("setWindowFrame 60 200,200 300x300")});
     // The frontmost saved window's app is not running: no activation, no pointer move.
     EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
     EXPECT_TRUE(windows.callTexts(QStringLiteral("warpPointer")).isEmpty());
@@ -282,10 +343,10 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
     QStringList placed;
     QStringList raised;
     for (std::size_t i = 0; i < c.paired.size(); ++i) {
-        placed << QStringLiteral("setWindowPosition %1 %2,%2").arg(c.paired[i]).arg(100 * (i + 1));
+        placed << QStringLiteral("setWindowFrame %1 %2,%2 300x300").arg(c.paired[i]).arg(100 * (i + 1));
         raised.push_front(QStringLiteral("raiseWindow %1").arg(c.paired[i]));
     }
-    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")), placed);
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")), placed);
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), raised);
     EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")),
               QStringList{QStringLiteral("activateApplication %1").arg(c.activated)});
@@ -333,50 +394,51 @@ TEST_P(ColdStartTest, ALaunchedAppIsWaitedForUntilItShowsEverySavedWindow) {
     service->restore(state, c.behavior);
     time.runUntilIdle();
 
-    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
-              QStringList{"setWindowPosition 60 300,300"} + c.placed);
-    const auto placements = delayedCalls(QStringLiteral("setWindowPosition"));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              QStringList{"setWindowFrame 60 300,300 300x300"} + c.placed);
+    const auto placements = delayedCalls(QStringLiteral("setWindowFrame"));
     ASSERT_FALSE(placements.empty());
     EXPECT_EQ(placements.front().at, c.placedAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(ColdStarts, ColdStartTest,
-                         testing::Values(
-                             // Looks at 1.2 s and every 150 ms after: the first from 3.0 s on is at 3.0 s.
-                             ColdStartCase{"windowsAppearOneByOne",
-                                           RestoreBehavior::full,
-                                           1500ms,
-                                           {{1500ms, {50}}, {3000ms, {51, 50}}},
-                                           {"setWindowPosition 51 100,100", "setWindowPosition 50 200,200"},
-                                           3000ms},
-                             ColdStartCase{"processesShowUpLate",
-                                           RestoreBehavior::full,
-                                           4000ms,
-                                           {{4000ms, {50, 51}}},
-                                           {"setWindowPosition 50 100,100", "setWindowPosition 51 200,200"},
-                                           4050ms},
-                             // 54 looks until 8.1 s have passed, then one last look.
-                             ColdStartCase{"missingWindowEndsAtTheBound",
-                                           RestoreBehavior::full,
-                                           1500ms,
-                                           {{1500ms, {50}}},
-                                           {"setWindowPosition 50 100,100"},
-                                           1200ms + 54 * 150ms},
-                             // Nothing launched it: a layout-only restore does not wait for it.
-                             ColdStartCase{"layoutOnlyDoesNotWait",
-                                           RestoreBehavior::layoutOnly,
-                                           1500ms,
-                                           {{1500ms, {50}}, {3000ms, {51, 50}}},
-                                           {},
-                                           1200ms},
-                             // Running before the restore: its windows are taken as they are.
-                             ColdStartCase{"runningAppIsNotWaitedFor",
-                                           RestoreBehavior::full,
-                                           0ms,
-                                           {{0ms, {50}}, {3000ms, {51, 50}}},
-                                           {"setWindowPosition 50 100,100"},
-                                           1200ms}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    ColdStarts, ColdStartTest,
+    testing::Values(
+        // Looks at 1.2 s and every 150 ms after: the first from 3.0 s on is at 3.0 s.
+        ColdStartCase{"windowsAppearOneByOne",
+                      RestoreBehavior::full,
+                      1500ms,
+                      {{1500ms, {50}}, {3000ms, {51, 50}}},
+                      {"setWindowFrame 51 100,100 300x300", "setWindowFrame 50 200,200 300x300"},
+                      3000ms},
+        ColdStartCase{"processesShowUpLate",
+                      RestoreBehavior::full,
+                      4000ms,
+                      {{4000ms, {50, 51}}},
+                      {"setWindowFrame 50 100,100 300x300", "setWindowFrame 51 200,200 300x300"},
+                      4050ms},
+        // 54 looks until 8.1 s have passed, then one last look.
+        ColdStartCase{"missingWindowEndsAtTheBound",
+                      RestoreBehavior::full,
+                      1500ms,
+                      {{1500ms, {50}}},
+                      {"setWindowFrame 50 100,100 300x300"},
+                      1200ms + 54 * 150ms},
+        // Nothing launched it: a layout-only restore does not wait for it.
+        ColdStartCase{"layoutOnlyDoesNotWait",
+                      RestoreBehavior::layoutOnly,
+                      1500ms,
+                      {{1500ms, {50}}, {3000ms, {51, 50}}},
+                      {},
+                      1200ms},
+        // Running before the restore: its windows are taken as they are.
+        ColdStartCase{"runningAppIsNotWaitedFor",
+                      RestoreBehavior::full,
+                      0ms,
+                      {{0ms, {50}}, {3000ms, {51, 50}}},
+                      {"setWindowFrame 50 100,100 300x300"},
+                      1200ms}),
+    CaseName());
 
 TEST_F(RestoreFixture, AWorkspaceWithoutWindowsStillLaunchesAndPlacesNothing) {
     launcher.installed = {QStringLiteral("a.A")};
@@ -397,8 +459,8 @@ TEST_F(RestoreFixture, DelayedWorkOutlivesTheService) {
     service.reset();
     time.runUntilIdle();
     EXPECT_EQ(scripts.scripts.size(), 1);
-    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowPosition")),
-              QStringList{QStringLiteral("setWindowPosition 50 100,50")});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              QStringList{QStringLiteral("setWindowFrame 50 100,50 800x600")});
 }
 
 TEST_F(RestoreFixture, PlacementStartsOnTimeWhileBrowserWaitsBlock) {
@@ -420,7 +482,7 @@ TEST_F(RestoreFixture, PlacementStartsOnTimeWhileBrowserWaitsBlock) {
     time.runUntilIdle();
 
     EXPECT_EQ(scripts.scripts.size(), 2);
-    const auto placed = delayedCalls(QStringLiteral("setWindowPosition"));
+    const auto placed = delayedCalls(QStringLiteral("setWindowFrame"));
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].at, 1200ms);
 }
@@ -576,7 +638,8 @@ TEST_F(RestoreFixture, ClosedAppsAreAskedToQuitInEveryInstanceAfterLaunching) {
     EXPECT_EQ(launcher.actions(), QStringList{QStringLiteral("openApplication a.A activate")});
     EXPECT_EQ(windows.callTexts(QStringLiteral("terminateApplication")),
               (QStringList{"terminateApplication 5", "terminateApplication 6"}));
-    EXPECT_EQ(windows.callTexts().first(), QStringLiteral("hideOtherApplications a.A"));
+    EXPECT_EQ(windows.callTexts().mid(0, 2),
+              (QStringList{"runningApplications", "hideOtherApplications a.A"}));
 }
 
 TEST_F(RestoreFixture, TheWorkspacesAppsStayAndEveryAppWithASavedWindowIsShown) {
@@ -590,8 +653,8 @@ TEST_F(RestoreFixture, TheWorkspacesAppsStayAndEveryAppWithASavedWindowIsShown) 
                      saved(QStringLiteral("a.A"), 1, QRectF(100, 0, 400, 300)),
                      saved(QStringLiteral("a.A"), 2, QRectF(200, 0, 400, 300))};
     service->restore(state, RestoreBehavior::full);
-    EXPECT_EQ(windows.callTexts().mid(0, 3),
-              (QStringList{"isTrusted prompt", "hideOtherApplications b.B,a.A,c.C",
+    EXPECT_EQ(windows.callTexts().mid(0, 4),
+              (QStringList{"isTrusted prompt", "runningApplications", "hideOtherApplications b.B,a.A,c.C",
                            "showApplicationWindows b.B,a.A"}));
     EXPECT_EQ(launcher.actions(),
               (QStringList{"openApplication a.A activate", "openApplication c.C activate"}));

@@ -15,7 +15,7 @@ TEST_F(KWinApplicationControl, HideOthersMinimisesOnlyOtherAppsAndShowBringsThem
         startX11({"--class", "other,PelloryOther", "--windows", "2", "--geometry", "300x200+500+500"});
     auto& otherWayland = startWayland({"--app-id", "org.pellory.Other"});
 
-    server.hideOtherApplications({QStringLiteral("org.pellory.Kept")});
+    server.hideOtherApplications({QStringLiteral("org.pellory.Kept")}, server.runningApplications());
 
     ASSERT_TRUE(waitUntil([&] {
         return onScreenOf({&other, &otherWayland}).empty();
@@ -24,7 +24,7 @@ TEST_F(KWinApplicationControl, HideOthersMinimisesOnlyOtherAppsAndShowBringsThem
     for (unsigned w : other.windows())
         EXPECT_TRUE(probe.hasState(w, "_NET_WM_STATE_HIDDEN")) << "the X server sees it minimised too";
 
-    server.showApplicationWindows({QStringLiteral("PelloryOther")});
+    server.showApplicationWindows({QStringLiteral("PelloryOther")}, server.runningApplications());
     EXPECT_TRUE(waitUntil([&] { return onScreenOf({&other}).size() == 2u; }));
     EXPECT_TRUE(onScreenOf({&otherWayland}).empty()) << "only the named apps come back";
     for (unsigned w : other.windows())

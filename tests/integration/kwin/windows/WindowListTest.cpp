@@ -93,7 +93,8 @@ TEST_F(KWinWindowList, SkipsMinimisedWindowsButStillNamesTheirApplication) {
     auto& x11 = startX11({"--class", "beta,PelloryBeta", "--windows", "2", "--geometry", "300x200+300+300"});
     const auto windows = windowsOf(x11);
     ASSERT_EQ(windows.size(), 2u);
-    server.hideOtherApplications({}); // minimises every window of every app, these included
+    server.hideOtherApplications(
+        {}, server.runningApplications()); // minimises every window of every app, these included
     ASSERT_TRUE(waitUntil([&] { return probe.hasState(x11.windows()[1], "_NET_WM_STATE_HIDDEN"); }));
     EXPECT_TRUE(onScreenOf({&x11}).empty());
     EXPECT_EQ(windowsOf(x11).size(), 2u) << "an app's windows include minimised ones";

@@ -63,13 +63,4 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"XwaylandMaximised", false, true, QRectF(300, 200, 600, 400)}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(KWinFixture, PositionThenSizeLandsOnTheFrame) {
-    // The restore's older two-step calls, until every caller sets whole frames.
-    auto& wayland = startWayland({"--app-id", "org.pellory.TwoStep"});
-    const WindowId window = windowsOf(wayland).at(0);
-    server.setWindowPosition(window, QPointF(2200, 100));
-    server.setWindowSize(window, QSizeF(700, 500));
-    EXPECT_EQ(server.windowFrame(window), QRectF(2200, 100, 700, 500));
-}
-
 } // namespace pellory::test
