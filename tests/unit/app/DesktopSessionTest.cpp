@@ -70,17 +70,16 @@ TEST(UnavailableBackend, RefusesEverythingAndKeepsItsReason) {
     EXPECT_FALSE(backend.hotkeys().registerHotkey(1, 1).has_value());
 }
 
-TEST(UnavailableBackend, KWinSessionsAreToldPlainlyUntilTheirBackendIsBuilt) {
+TEST(UnavailableBackend, CarriesTheReasonItWasChosenFor) {
     struct NoIdentities : AppIdentityResolver {
         AppIdentity resolve(const WindowOwnerHints&) override { return {}; }
     } identities;
-    const auto backend = openBackend({Kind::kwin, {}}, identities);
-    const auto* unavailable = dynamic_cast<const UnavailableBackend*>(backend.get());
-    ASSERT_NE(unavailable, nullptr);
-    EXPECT_FALSE(unavailable->reason().isEmpty());
     const auto none = openBackend({Kind::unavailable, QStringLiteral("why")}, identities);
-    ASSERT_NE(dynamic_cast<const UnavailableBackend*>(none.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<const UnavailableBackend*>(none.get())->reason(), QStringLiteral("why"));
+    const auto* unavailable = dynamic_cast<const UnavailableBackend*>(none.get());
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_EQ(unavailable->reason(), QStringLiteral("why"));
+    EXPECT_FALSE(none->windows().isTrusted(false));
+    EXPECT_TRUE(none->screens().screens().empty());
 }
 
 TEST(WindowControlCommands, OnlyTheDesktopCommandsNeedIt) {
