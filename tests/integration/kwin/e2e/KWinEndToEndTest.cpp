@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSize>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -148,7 +149,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(probe.isConnected()) << "no Xwayland; run through run-on-kwin.sh";
         ASSERT_TRUE(server.isTrusted(false)) << "no KWin; run through run-on-kwin.sh";
-        ASSERT_TRUE(shared->wayland.isReady() && shared->alpha.windows().size() == 1);
+        ASSERT_TRUE(shared->wayland->isReady() && shared->alpha.windows().size() == 1);
         if (!shared->captured) {
             arrange(arranged);
             ASSERT_TRUE(waitUntil([&] { return ours() == arranged; }))
@@ -223,7 +224,7 @@ protected:
                 return s.width() == int(seen.frame.width()) && s.height() < int(seen.frame.height()) &&
                        s.height() > int(seen.frame.height()) - 60;
             };
-            const auto drawn = shared->wayland.size(number, fits, 3s);
+            const auto drawn = shared->wayland->size(number, fits, 3s);
             EXPECT_TRUE(drawn && fits(*drawn))
                 << seen << " drawn " << (drawn ? drawn->width() : 0) << "x" << (drawn ? drawn->height() : 0);
         }
@@ -237,7 +238,7 @@ protected:
     }
 
     struct Shared {
-        WaylandApp wayland;
+        std::unique_ptr<WaylandApp> wayland = std::make_unique<WaylandApp>();
         Client alpha{"pelloryalpha,PelloryAlpha", "Alpha %n", {"640x480+700+300"}};
         std::unique_ptr<Client> other;
         QString otherTitle;
@@ -271,6 +272,29 @@ TEST_F(KWinEndToEnd, CaptureSavesFramesAndStackingAsShown) {
     EXPECT_EQ(apps,
               (QStringList{"Alpha 1=pellory-test-alpha", "Wl 1=" + waylandAppId, "Wl 2=" + waylandAppId}));
     EXPECT_EQ(w.displaySignature.displays.size(), 2u);
+}
+
+TEST_F(KWinEndToEnd, RestoreLaunchesTheWaylandAppThroughItsEntry) {
+    shared->wayland.reset();
+    ASSERT_TRUE(waitUntil([&] { return ours().size() == 1; })) << ::testing::PrintToString(ours());
+    server.setWindowFrame(windowTitled("Alpha 1").value_or(0), disturbed.front().frame);
+
+    const CommandResult restore = pellory({"restore", "W"});
+    ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
+    // Both windows of the launched app, placed and stacked with the X app's.
+    EXPECT_TRUE(waitUntil([&] { return layoutOf(ours()) == layoutOf(arranged); }, 15s))
+        << "shown " << ::testing::PrintToString(ours());
+    EXPECT_EQ(probe.outerFrame(shared->alpha.windows().front()), arranged.back().frame.toRect());
+
+    // The launched app makes way for the test's own, which the other tests read.
+    for (const RunningApplication& app : server.runningApplications()) {
+        if (app.bundleIdentifier == waylandAppId)
+            ::kill(pid_t(app.pid), SIGTERM);
+    }
+    ASSERT_TRUE(waitUntil([&] { return ours().size() == 1; }));
+    shared->wayland = std::make_unique<WaylandApp>();
+    ASSERT_TRUE(shared->wayland->isReady());
+    ASSERT_TRUE(waitUntil([&] { return ours().size() == 3; }));
 }
 
 enum class Trigger { commandLine, hotkey };
