@@ -306,7 +306,8 @@ TEST_P(KWinRestore, BringsTheWorkspaceBackAndMinimisesOtherApps) {
     if (GetParam() == Trigger::hotkey) {
         instance.emplace();
         ASSERT_TRUE(instance->isReady());
-        // W is the first workspace in the list: Control+Super+1.
+        // W is the first workspace in the list: Control+Super+1. The answer also comes only once the
+        // instance's event loop runs, that is after its start-up registered the shortcuts.
         ASSERT_TRUE(pellory({"list"}).out.startsWith(QLatin1String("1. W ")));
     }
     disturb(true);
