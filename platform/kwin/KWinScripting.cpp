@@ -136,6 +136,11 @@ QString KWinScripting::scriptText(const QString& body, const QJsonObject& params
 }
 
 KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& params) {
+    return run(body, params, m_timeout);
+}
+
+KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& params,
+                                    std::chrono::milliseconds wait) {
     const auto started = std::chrono::steady_clock::now();
     KWinScriptResult result;
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -181,11 +186,14 @@ KWinScriptResult KWinScripting::run(const QString& body, const QJsonObject& para
                            deadline, nullptr, &result.error);
     }
     if (running) {
-        if (auto outcome = m_receiver->take(token, deadline)) {
+        const auto answerBy = std::min(deadline, started + wait);
+        if (auto outcome = m_receiver->take(token, answerBy)) {
             result.answer = std::move(outcome->answer);
             result.error = outcome->error;
         } else {
-            result.error = QStringLiteral("KWin did not answer within %1 ms").arg(m_timeout.count());
+            result.late = true;
+            result.error =
+                QStringLiteral("KWin did not answer within %1 ms").arg(std::min(m_timeout, wait).count());
         }
     } else {
         m_receiver->take(token, std::chrono::steady_clock::now());

@@ -19,7 +19,8 @@ class KWinAnswerReceiver;
 /** What one script run gave: its answer, or why there is none. */
 struct KWinScriptResult {
     std::optional<QJsonValue> answer;
-    QString error; ///< set when there is no answer
+    QString error;     ///< set when there is no answer
+    bool late = false; ///< the script ran but had not answered when the wait ended
     explicit operator bool() const { return answer.has_value(); }
 };
 
@@ -49,6 +50,8 @@ public:
      * any JSON value. A script that throws or never answers gives an error.
      */
     KWinScriptResult run(const QString& body, const QJsonObject& params = {});
+    /** The same, waiting for the answer at most `wait` (and never past the timeout). */
+    KWinScriptResult run(const QString& body, const QJsonObject& params, std::chrono::milliseconds wait);
 
 private:
     bool prepareLocked(QString* error);

@@ -134,11 +134,42 @@ for (var k = 0; k < params.ids.length; ++k) {
     } else if (params.op === "close") {
         w.closeWindow();
     }
-    var now = frameOf(w);
-    done.push({id: idOf(w), frame: {x: now.x - origin.x, y: now.y - origin.y, width: now.width, height: now.height},
-               x11: isX11(w)});
+    done.push(w);
 }
-answer(done);
+function reported(w) {
+    var now = frameOf(w);
+    return {id: idOf(w), frame: {x: now.x - origin.x, y: now.y - origin.y, width: now.width, height: now.height},
+            x11: isX11(w)};
+}
+function near(a, b) { return b === undefined || Math.abs(a - b) < 0.5; }
+function settled(w) {
+    if (params.op !== "frame" || !params.settle || isX11(w))
+        return true;
+    var g = frameOf(w);
+    var f = params.frame;
+    return near(g.x, f.x !== undefined ? f.x + origin.x : undefined) &&
+           near(g.y, f.y !== undefined ? f.y + origin.y : undefined) &&
+           near(g.width, f.width) && near(g.height, f.height);
+}
+function answerIfSettled() {
+    for (var j = 0; j < done.length; ++j) {
+        if (!done[j].deleted && !settled(done[j]))
+            return false;
+    }
+    answer(done.filter(function (w) { return !w.deleted; }).map(reported));
+    return true;
+}
+// A Wayland window takes its new size only once its client has drawn at it:
+// the answer waits for that, and the caller bounds the wait.
+if (!answerIfSettled()) {
+    var answered = false;
+    done.forEach(function (w) {
+        w.frameGeometryChanged.connect(function () {
+            if (!answered)
+                answered = answerIfSettled();
+        });
+    });
+}
 )JS";
 
 } // namespace

@@ -24,7 +24,9 @@ QString list();
  * "activate" (raises and focuses), "minimize", "show" (un-minimises and
  * brings to the current virtual desktop), "close" (asks to close), "frames"
  * (reads only). Answers [{id, frame, x11}] for the windows found, frames in
- * window coordinates.
+ * window coordinates. With params.settle, "frame" answers only once every
+ * Wayland window it moved has taken the frame (its client has to agree to a
+ * new size first), so a caller waits on the answer rather than polling.
  */
 QString act();
 

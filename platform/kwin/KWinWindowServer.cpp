@@ -4,9 +4,7 @@
 
 #include <QLoggingCategory>
 #include <cerrno>
-#include <cmath>
 #include <csignal>
-#include <thread>
 #include <unistd.h>
 
 namespace pellory {
@@ -18,23 +16,11 @@ Q_LOGGING_CATEGORY(lcKWin, "pellory.kwin")
 // A Wayland client answers a new size within tens to hundreds of
 // milliseconds; one that never does (or takes another size) costs this long.
 constexpr auto kSettleTimeout = std::chrono::milliseconds(1000);
-constexpr auto kSettlePoll = std::chrono::milliseconds(10);
 
 bool processExists(ProcessId pid) {
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-}
-
-bool sameFrame(const QRectF& a, const QRectF& b) {
-    return std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5 &&
-           std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
-}
-
-QRectF rectOf(const QJsonValue& value) {
-    const QJsonObject o = value.toObject();
-    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
-                  o.value(QLatin1String("width")).toDouble(), o.value(QLatin1String("height")).toDouble());
 }
 
 WindowOwnerHints hintsOf(const KWinWindow& w, const XwaylandOwnerProperties* x11) {
@@ -102,7 +88,8 @@ std::optional<KWinWindowSnapshot> KWinWindowServer::snapshot() {
 }
 
 std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::vector<WindowId>& windows,
-                                                const QJsonObject& extra) {
+                                                const QJsonObject& extra,
+                                                std::optional<std::chrono::milliseconds> settleWithin) {
     if (windows.empty())
         return QJsonArray();
     QJsonArray ids;
@@ -127,7 +114,16 @@ std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::ve
         params.insert(it.key(), it.value());
     params.insert(QLatin1String("op"), op);
     params.insert(QLatin1String("ids"), ids);
-    const KWinScriptResult result = m_scripting.run(KWinWindowScripts::act(), params);
+    if (settleWithin)
+        params.insert(QLatin1String("settle"), true);
+    const KWinScriptResult result = settleWithin
+                                        ? m_scripting.run(KWinWindowScripts::act(), params, *settleWithin)
+                                        : m_scripting.run(KWinWindowScripts::act(), params);
+    if (settleWithin && result.late) {
+        // The window was moved; its client has not (or not exactly) taken the size.
+        qCDebug(lcKWin) << "a window did not take its new frame within" << settleWithin->count() << "ms";
+        return std::nullopt;
+    }
     if (!result || !result.answer->isArray()) {
         qCWarning(lcKWin).noquote() << "cannot" << op << "windows:"
                                     << (result.error.isEmpty() ? QStringLiteral("unexpected answer")
@@ -282,35 +278,20 @@ std::optional<QRectF> KWinWindowServer::windowFrame(WindowId window) {
     return windows->relative(w->frame);
 }
 
-void KWinWindowServer::place(WindowId window, const QJsonObject& frame, std::optional<QRectF> target) {
-    const auto placed = act(QStringLiteral("frame"), {window}, {{QLatin1String("frame"), frame}});
-    if (!placed || placed->isEmpty())
-        return;
-    const QJsonObject answer = placed->first().toObject();
-    if (!target || answer.value(QLatin1String("x11")).toBool())
-        return; // an X11 window takes its frame at once (or the size its hints allow)
+void KWinWindowServer::place(WindowId window, const QJsonObject& frame) {
     // KWin moves a Wayland window at once but resizes it only once the client
-    // has drawn itself at the new size: wait for that, briefly, so that what
-    // comes next (a raise, a read-back) sees the window where it will stay.
-    QRectF now = rectOf(answer.value(QLatin1String("frame")));
-    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
-    while (!sameFrame(now, *target) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kSettlePoll);
-        const auto read = act(QStringLiteral("frames"), {window});
-        if (!read || read->isEmpty())
-            return;
-        now = rectOf(read->first().toObject().value(QLatin1String("frame")));
-    }
+    // has drawn itself at the new size: the script answers when that happened,
+    // so that what comes next (a raise, a read-back) sees the window where it
+    // will stay. An X11 window takes its frame (or what its hints allow) at once.
+    act(QStringLiteral("frame"), {window}, {{QLatin1String("frame"), frame}}, kSettleTimeout);
 }
 
 void KWinWindowServer::setWindowFrame(WindowId window, const QRectF& frame) {
     const QRectF target = frame.normalized();
-    place(window,
-          {{QLatin1String("x"), target.x()},
-           {QLatin1String("y"), target.y()},
-           {QLatin1String("width"), target.width()},
-           {QLatin1String("height"), target.height()}},
-          target);
+    place(window, {{QLatin1String("x"), target.x()},
+                   {QLatin1String("y"), target.y()},
+                   {QLatin1String("width"), target.width()},
+                   {QLatin1String("height"), target.height()}});
 }
 
 void KWinWindowServer::raiseWindow(WindowId window) {

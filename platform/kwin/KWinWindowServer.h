@@ -76,8 +76,9 @@ private:
     QHash<WindowId, QString> appOfWindows(const KWinWindowSnapshot& snapshot);
     /** Runs the act script on these windows; nullopt when it failed. */
     std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows,
-                                  const QJsonObject& extra = {});
-    void place(WindowId window, const QJsonObject& frame, std::optional<QRectF> target);
+                                  const QJsonObject& extra = {},
+                                  std::optional<std::chrono::milliseconds> settleWithin = std::nullopt);
+    void place(WindowId window, const QJsonObject& frame);
 
     AppIdentityResolver& m_identities;
     KWinScripting m_scripting;

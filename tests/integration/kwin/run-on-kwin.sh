@@ -13,6 +13,12 @@
 # protocol to press keys. KWin's own output goes to $session/kwin.log, shown
 # when CMD fails. PELLORY_KWIN_OUTPUTS, PELLORY_KWIN_WIDTH and
 # PELLORY_KWIN_HEIGHT override the number of outputs (2) and their size.
+#
+# KWin composites with QPainter here. Without a GPU its OpenGL compositor runs
+# on llvmpipe, and repainting two software-rendered outputs after every window
+# move costs some 60 ms of CPU, which would drown what the tests and benchmarks
+# measure; window management is the same with either compositor.
+# PELLORY_KWIN_COMPOSE=O2 brings OpenGL back.
 set -uo pipefail
 
 if [ $# -eq 0 ]; then
@@ -53,6 +59,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=KDE
 export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
+export KWIN_COMPOSE="${PELLORY_KWIN_COMPOSE:-Q}"
 export NO_AT_BRIDGE=1
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DESKTOP_STARTUP_ID SESSION_MANAGER QT_QPA_PLATFORM
 

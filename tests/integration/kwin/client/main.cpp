@@ -35,6 +35,7 @@ struct Options {
     QString title = QStringLiteral("Wayland %n");
     int windows = 1;
     QSize size{400, 300};
+    QSize minimumSize;
     bool refuseClose = false;
     bool maximized = false;
 };
@@ -94,6 +95,11 @@ bool parse(const QStringList& args, Options& o) {
             if (parts.size() != 2 || parts[0].toInt() <= 0 || parts[1].toInt() <= 0)
                 return false;
             o.size = QSize(parts[0].toInt(), parts[1].toInt());
+        } else if (arg == QLatin1String("--min-size") && hasValue) {
+            const QStringList parts = args[++i].split(QLatin1Char('x'));
+            if (parts.size() != 2 || parts[0].toInt() <= 0 || parts[1].toInt() <= 0)
+                return false;
+            o.minimumSize = QSize(parts[0].toInt(), parts[1].toInt());
         } else if (arg == QLatin1String("--maximized")) {
             o.maximized = true;
         } else if (arg == QLatin1String("--refuse-close")) {
@@ -112,7 +118,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(app.arguments(), options)) {
         std::fputs("usage: pellory-wayland-test-client [--app-id ID] [--title TEXT] [--windows N] "
-                   "[--size WxH] [--maximized] [--refuse-close]\n",
+                   "[--size WxH] [--min-size WxH] [--maximized] [--refuse-close]\n",
                    stderr);
         return 2;
     }
@@ -130,6 +136,8 @@ int main(int argc, char** argv) {
         }));
         Window& w = *windows.back();
         w.setTitle(QString(options.title).replace(QLatin1String("%n"), QString::number(n)));
+        if (options.minimumSize.isValid())
+            w.setMinimumSize(options.minimumSize);
         w.resize(options.size);
         if (options.maximized)
             w.showMaximized();

@@ -53,6 +53,23 @@ TEST_P(KWinPlacement, SetsTheOuterFrameExactly) {
     EXPECT_EQ(server.windowFrame(window), c.frame);
 }
 
+TEST_F(KWinFixture, AClientKeepingAnotherSizeStillGetsItsPlaceAndLaterFrames) {
+    // The client refuses to shrink below 400x300: the move must not wait for
+    // a size that never comes past its bound, nor leave anything behind that
+    // disturbs the next move.
+    TestClient& client = startWayland({"--min-size", "400x300", "--size", "500x400"});
+    const WindowId window = windowsOf(client).at(0);
+    server.setWindowFrame(window, QRectF(200, 150, 200, 150));
+    const auto kept = server.windowFrame(window);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->topLeft(), QPointF(200, 150));
+    EXPECT_GE(kept->width(), 400);
+
+    const QRectF next(600, 250, 640, 480);
+    server.setWindowFrame(window, next);
+    EXPECT_EQ(server.windowFrame(window), next);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, KWinPlacement,
     ::testing::Values(PlacementCase{"WaylandOnFirstOutput", true, false, QRectF(150, 120, 640, 480)},
