@@ -17,7 +17,7 @@ if [ ! -x "$binary" ]; then
 fi
 mkdir -p "$out"
 
-scenes=(panel-empty panel-three panel-eight panel-capture main-missing main-granted editor-two-displays editor-paused tray-click)
+scenes=(panel-empty panel-three panel-eight panel-capture main-missing main-unavailable main-granted editor-two-displays editor-paused tray-click)
 status=0
 for scene in "${scenes[@]}"; do
     if [ -x "$desktop" ]; then

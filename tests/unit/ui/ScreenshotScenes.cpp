@@ -125,7 +125,8 @@ int panelScene(int workspaces, bool captureRow, const QString& out) {
     return capture(&panel, area).save(out) ? 0 : 1;
 }
 
-int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pausedBottom = false) {
+int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pausedBottom = false,
+                    std::optional<QString> unavailable = std::nullopt) {
     World world;
     world.windowServer.trusted = granted;
     world.browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] =
@@ -151,7 +152,9 @@ int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pau
     Wallpaper wallpaper;
     wallpaper.setGeometry(0, 0, 1240, 900);
     wallpaper.show();
-    MainWindow window(world.context());
+    ViewContext context = world.context();
+    context.windowControlUnavailable = unavailable;
+    MainWindow window(context);
     window.resize(1100, 780);
     window.move(60, 40);
     window.show();
@@ -234,11 +237,11 @@ int trayScene(const QString& out) {
 } // namespace
 
 QStringList screenshotSceneNames() {
-    return {QStringLiteral("panel-empty"),         QStringLiteral("panel-three"),
-            QStringLiteral("panel-eight"),         QStringLiteral("panel-capture"),
-            QStringLiteral("main-missing"),        QStringLiteral("main-granted"),
-            QStringLiteral("editor-two-displays"), QStringLiteral("editor-paused"),
-            QStringLiteral("tray-click")};
+    return {QStringLiteral("panel-empty"),   QStringLiteral("panel-three"),
+            QStringLiteral("panel-eight"),   QStringLiteral("panel-capture"),
+            QStringLiteral("main-missing"),  QStringLiteral("main-unavailable"),
+            QStringLiteral("main-granted"),  QStringLiteral("editor-two-displays"),
+            QStringLiteral("editor-paused"), QStringLiteral("tray-click")};
 }
 
 int runScreenshotScene(const QString& name, const QString& outputPath) {
@@ -252,6 +255,9 @@ int runScreenshotScene(const QString& name, const QString& outputPath) {
         return panelScene(3, true, outputPath);
     if (name == QStringLiteral("main-missing"))
         return mainWindowScene(false, false, outputPath);
+    if (name == QStringLiteral("main-unavailable"))
+        return mainWindowScene(false, false, outputPath, false,
+                               QStringLiteral("this Wayland session's compositor is not KWin"));
     if (name == QStringLiteral("main-granted"))
         return mainWindowScene(true, false, outputPath);
     if (name == QStringLiteral("editor-two-displays"))
