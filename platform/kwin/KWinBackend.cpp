@@ -2,9 +2,6 @@
 
 #include "platform/kwin/KWinHotkeyService.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-
 namespace pellory {
 
 KWinBackend::KWinBackend(AppIdentityResolver& identities)
@@ -16,13 +13,6 @@ KWinBackend::KWinBackend(AppIdentityResolver& identities)
 }
 
 KWinBackend::~KWinBackend() = default;
-
-bool KWinBackend::isKWinSession() {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return false;
-    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(QStringLiteral("org.kde.KWin")).value();
-}
 
 QString KWinBackend::name() const {
     return QStringLiteral("KWin (Wayland)");

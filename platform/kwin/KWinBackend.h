@@ -19,9 +19,6 @@ public:
     explicit KWinBackend(AppIdentityResolver& identities);
     ~KWinBackend() override;
 
-    /** A Wayland session (WAYLAND_DISPLAY) whose compositor is KWin (org.kde.KWin on the session bus). */
-    static bool isKWinSession();
-
     QString name() const override;
     WindowServer& windows() override { return m_windows; }
     ScreenSource& screens() override;
