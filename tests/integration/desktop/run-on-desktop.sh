@@ -74,9 +74,11 @@ trap stop_all EXIT
 trap on_signal INT TERM HUP
 
 # Waits up to $2 seconds for command $1 to succeed.
+# Each try is bounded too: a client can hang on a display socket that a
+# departing X server (another session's Xwayland) still holds.
 wait_for() {
     local deadline=$((SECONDS + $2))
-    until eval "$1" >/dev/null 2>&1; do
+    until timeout 3 bash -c "$1" >/dev/null 2>&1; do
         [ $SECONDS -lt "$deadline" ] || return 1
         sleep 0.02
     done
