@@ -46,9 +46,16 @@ TEST_F(WindowList, ListsOpenedWindowsFrontToBackWithFramesTitlesAndOwners) {
     const std::vector<unsigned> ours{alpha.windows()[0], alpha.windows()[1], beta.windows()[0]};
 
     // Whether a new window lands on top depends on openbox's focus-stealing
-    // rules, so the probe's reading of the stacking is the reference.
-    const auto expectedOrder = only(probe.stackingFrontFirst(), ours);
-    const auto entries = only(server.onScreenWindows(), ours);
+    // rules, so the probe's reading of the stacking is the reference. openbox
+    // may still be raising the newest window: the reference is a stacking that
+    // the probe reads alike before and after the server's listing.
+    std::vector<unsigned> expectedOrder;
+    std::vector<WindowListEntry> entries;
+    waitUntil([&] {
+        expectedOrder = only(probe.stackingFrontFirst(), ours);
+        entries = only(server.onScreenWindows(), ours);
+        return only(probe.stackingFrontFirst(), ours) == expectedOrder;
+    });
     ASSERT_EQ(entries.size(), 3u);
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(entries[i].id, expectedOrder[i]) << "position " << i;
