@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/WindowServer.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace pellory {
 
@@ -26,6 +29,15 @@ public:
     virtual bool isInstalled(const QString& bundleIdentifier) = 0;
     /** Launches the app, or activates it when an instance runs already; false if not installed. */
     virtual bool openApplication(const QString& bundleIdentifier, bool activates) = 0;
+    /**
+     * openApplication() with activation, telling "runs already" from the caller's
+     * reading of the running applications instead of a new one, so that a
+     * restore reads once for all its launches.
+     */
+    virtual bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) {
+        static_cast<void>(running);
+        return openApplication(bundleIdentifier, true);
+    }
     /** Opens the URLs with this app; false if it is not installed or refused them. */
     virtual bool openURLs(const QStringList& urls, const QString& bundleIdentifier) = 0;
     /**

@@ -95,10 +95,10 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
         }
         if (urls.isEmpty()) {
             if (m_launcher.isInstalled(target.bundleIdentifier))
-                m_launcher.openApplication(target.bundleIdentifier, true);
+                m_launcher.activateOrLaunch(target.bundleIdentifier, running);
             continue;
         }
-        if (restoreBrowserURLs(urls, target.bundleIdentifier, isRunning(target.bundleIdentifier, running)))
+        if (restoreBrowserURLs(urls, target.bundleIdentifier, running))
             continue;
         if (m_launcher.isInstalled(target.bundleIdentifier)) {
             m_launcher.openURLs(urls, target.bundleIdentifier);
@@ -110,7 +110,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
 }
 
 bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
-                                                 bool browserRunning) {
+                                                 const std::vector<RunningApplication>& running) {
     QStringList strings;
     for (const QString& url : urls) {
         if (!url.isEmpty())
@@ -122,8 +122,8 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
     // A running browser comes forward now. One that is not running is left to the
     // script, which starts it with a saved page: started bare, it would show a
     // blank or home window besides the saved ones.
-    if (browserRunning && m_launcher.isInstalled(bundleIdentifier))
-        m_launcher.openApplication(bundleIdentifier, true);
+    if (isRunning(bundleIdentifier, running) && m_launcher.isInstalled(bundleIdentifier))
+        m_launcher.activateOrLaunch(bundleIdentifier, running);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
     runCounted(browserURLRestoreDelay,

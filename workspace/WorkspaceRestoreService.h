@@ -65,8 +65,9 @@ private:
     static QStringList workspaceApps(const WorkspaceState& state);
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
                               const std::vector<RunningApplication>& running);
-    /** `browserRunning`: a running browser is brought forward; one that is not is started by the script. */
-    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier, bool browserRunning);
+    /** A browser that `running` shows is brought forward; one that it does not is started by the script. */
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+                            const std::vector<RunningApplication>& running);
     static bool isRunning(const QString& bundleIdentifier, const std::vector<RunningApplication>& running);
     /** The installed launch targets that `running` does not show: this restore starts them cold. */
     QSet<QString> appsToStart(const std::vector<LaunchTarget>& targets,

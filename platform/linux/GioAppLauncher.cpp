@@ -131,11 +131,18 @@ bool GioAppLauncher::isInstalled(const QString& bundleIdentifier) {
 }
 
 bool GioAppLauncher::openApplication(const QString& bundleIdentifier, bool /*activates*/) {
+    if (!isInstalled(bundleIdentifier))
+        return false;
+    return activateOrLaunch(bundleIdentifier, m_windows.runningApplications());
+}
+
+bool GioAppLauncher::activateOrLaunch(const QString& bundleIdentifier,
+                                      const std::vector<RunningApplication>& running) {
     const auto entry = findEntry(bundleIdentifier);
     if (!entry)
         return false;
     // A second copy of a running application would duplicate its windows at every restore.
-    for (const RunningApplication& app : m_windows.runningApplications()) {
+    for (const RunningApplication& app : running) {
         if (app.bundleIdentifier == bundleIdentifier) {
             m_windows.activateApplication(app.pid);
             return true;

@@ -19,6 +19,7 @@ public:
     bool isInstalled(const QString& bundleIdentifier) override;
     /** Activates a running instance (un-minimising it) instead of starting a second one. */
     bool openApplication(const QString& bundleIdentifier, bool activates) override;
+    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override;
     /** Strings that are not URIs with a scheme are left out; false when none is left. */
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override;
     /**

@@ -30,6 +30,12 @@ public:
             QStringLiteral("openApplication %1 %2").arg(bundleIdentifier, activates ? "activate" : "quiet"));
         return installed.contains(bundleIdentifier);
     }
+    /** Recorded as openApplication(id, true); the reading of what runs is kept in `handedRunning`. */
+    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override {
+        handedRunning.push_back(running);
+        return openApplication(bundleIdentifier, true);
+    }
+    std::vector<std::vector<RunningApplication>> handedRunning;
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override {
         calls.push_back(QStringLiteral("openURLs ") +
                         (QStringList{bundleIdentifier} + urls).join(QLatin1Char(' ')));

@@ -157,7 +157,7 @@ TEST_P(RunningReadsTest, EachPhaseAsksOnceWhatRunsAndEveryStepUsesThatAnswer) {
     service->restore(state, c.behavior);
     EXPECT_EQ(windows.callTexts(QStringLiteral("runningApplications")).size(), c.immediateReads);
     // The steps that need to know what runs were handed the one answer.
-    for (const auto& handed : {windows.hiddenWith, windows.shownWith}) {
+    for (const auto& handed : {windows.hiddenWith, windows.shownWith, launcher.handedRunning}) {
         for (const std::vector<RunningApplication>& running : handed)
             EXPECT_EQ(running, windows.apps);
     }
@@ -165,6 +165,8 @@ TEST_P(RunningReadsTest, EachPhaseAsksOnceWhatRunsAndEveryStepUsesThatAnswer) {
     EXPECT_EQ(windows.callTexts(QStringLiteral("runningApplications")).size(),
               c.immediateReads + c.delayedReads);
     EXPECT_EQ(windows.frameCalls.size(), c.behavior == RestoreBehavior::launchOnly ? 0u : 4u);
+    // Both apps without URLs and the running browser were activated from that answer.
+    EXPECT_EQ(launcher.handedRunning.size(), c.behavior == RestoreBehavior::layoutOnly ? 0u : 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, RunningReadsTest,
