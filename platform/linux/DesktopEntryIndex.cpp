@@ -136,7 +136,17 @@ std::optional<DesktopEntry> DesktopEntryIndex::byExecutable(const QString& canon
         return std::nullopt;
     std::lock_guard lock(m_mutex);
     refreshLocked();
-    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.executable == canonicalPath; });
+    std::optional<DesktopEntry> found;
+    for (const DesktopEntry& entry : m_entries) {
+        if (entry.executable != canonicalPath)
+            continue;
+        // Entries that share a program (an interpreter, a runtime, a launcher
+        // that starts several apps) do not tell which of them this process is.
+        if (found)
+            return std::nullopt;
+        found = entry;
+    }
+    return found;
 }
 
 } // namespace pellory

@@ -30,7 +30,7 @@ public:
     std::optional<DesktopEntry> byId(const QString& id);
     /** The first entry, by ID, whose StartupWMClass equals `wmClass` exactly. */
     std::optional<DesktopEntry> byStartupWMClass(const QString& wmClass);
-    /** The first entry, by ID, whose Exec program is this file (canonical path). */
+    /** The one entry whose Exec program is this file (canonical path); none when several share it. */
     std::optional<DesktopEntry> byExecutable(const QString& canonicalPath);
 
     /** The applications folders in precedence order. */

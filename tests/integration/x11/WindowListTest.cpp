@@ -175,20 +175,31 @@ struct IdentityCase {
     const char* bundleIdentifier;
     const char* localizedName;
     bool regular;
-    bool privateCopy = false; ///< run a copy of the client that no desktop entry names
+    /** Which program shows the window: the test client, which all three entries run, or a copy of it. */
+    enum class Program { shared, unlistedCopy, listedCopy } program = Program::shared;
 };
 
 class AppIdentity : public DesktopFixture, public ::testing::WithParamInterface<IdentityCase> {};
 
 TEST_P(AppIdentity, NamesTheApplicationByItsDesktopEntry) {
+    using Program = IdentityCase::Program;
     std::string program;
-    if (GetParam().privateCopy) {
-        program = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()))
-                      .filePath(QStringLiteral("unlisted-client"))
-                      .toStdString();
-        QFile::remove(QString::fromStdString(program));
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(testClientPath()), QString::fromStdString(program)));
-        QFile(QString::fromStdString(program)).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    if (GetParam().program != Program::shared) {
+        const QString copy =
+            QDir(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath())).filePath(QStringLiteral("copied-client"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(testClientPath()), copy));
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        program = copy.toStdString();
+    }
+    const QString entry =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/pellory-test-copy.desktop");
+    QFile::remove(entry);
+    if (GetParam().program == Program::listedCopy) {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Pellory Test Copy\nExec=" + QByteArray(program.c_str()) +
+                   "\n");
     }
     auto& client = start(GetParam().args, program);
     const auto app = appOf(server, client.pid());
@@ -196,11 +207,13 @@ TEST_P(AppIdentity, NamesTheApplicationByItsDesktopEntry) {
     EXPECT_EQ(app->bundleIdentifier, QString::fromUtf8(GetParam().bundleIdentifier));
     EXPECT_EQ(app->localizedName, QString::fromUtf8(GetParam().localizedName));
     EXPECT_EQ(app->isRegular, GetParam().regular);
+    QFile::remove(entry);
 }
 
 // The desktop entries are written by run-on-desktop.sh: pellory-test-alpha
 // (StartupWMClass PelloryAlpha), pellory-test-beta (PelloryBeta) and
-// pellorygamma (no StartupWMClass), all three running the test client.
+// pellorygamma (no StartupWMClass), all three running the test client; the
+// test writes pellory-test-copy, which runs a copy, when the case needs it.
 INSTANTIATE_TEST_SUITE_P(
     Rules, AppIdentity,
     ::testing::Values(
@@ -233,10 +246,18 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         IdentityCase{"ExecutableOfProcess",
                      {"--class", "x,Unlisted"},
-                     "pellory-test-alpha",
-                     "Pellory Test Alpha",
-                     true},
-        IdentityCase{"NotInstalledUsesClass", {"--class", "x,Unlisted"}, "Unlisted", "Unlisted", true, true},
+                     "pellory-test-copy",
+                     "Pellory Test Copy",
+                     true,
+                     IdentityCase::Program::listedCopy},
+        // Three entries run the test client: its program tells none of them apart.
+        IdentityCase{"ExecutableOfSeveralEntries", {"--class", "x,Unlisted"}, "Unlisted", "Unlisted", true},
+        IdentityCase{"NotInstalledUsesClass",
+                     {"--class", "x,Unlisted"},
+                     "Unlisted",
+                     "Unlisted",
+                     true,
+                     IdentityCase::Program::unlistedCopy},
         IdentityCase{"DialogIsRegular",
                      {"--class", "x,PelloryAlpha", "--type", "dialog"},
                      "pellory-test-alpha",

@@ -60,6 +60,18 @@ TEST_F(DesktopEntryIndexTest, ResolvesTheExecProgramToItsFile) {
     EXPECT_FALSE(index.byExecutable(QString()));
 }
 
+TEST_F(DesktopEntryIndexTest, AProgramThatSeveralEntriesRunNamesNoneOfThem) {
+    const QString shared = writeProgram("runtime");
+    const QString own = writeProgram("own");
+    writeEntry("home", "first-app.desktop", "Name=First\nExec=runtime /opt/first\n");
+    writeEntry("first", "second-app.desktop", "Name=Second\nExec=runtime /opt/second\n");
+    writeEntry("home", "own-app.desktop", "Name=Own\nExec=own\n");
+    DesktopEntryIndex index;
+    EXPECT_FALSE(index.byExecutable(QFileInfo(shared).canonicalFilePath()));
+    ASSERT_TRUE(index.byExecutable(QFileInfo(own).canonicalFilePath()));
+    EXPECT_EQ(index.byExecutable(QFileInfo(own).canonicalFilePath())->id, QStringLiteral("own-app"));
+}
+
 TEST_F(DesktopEntryIndexTest, SeesEntriesAddedAndRemovedLater) {
     DesktopEntryIndex index;
     EXPECT_FALSE(index.byId("late"));
