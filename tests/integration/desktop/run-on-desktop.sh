@@ -110,6 +110,11 @@ fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 
+# --- the test client ----------------------------------------------------------------
+# shellcheck source=test-apps.sh
+. "$(dirname "$(realpath "$0")")/test-apps.sh"
+client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
+
 # --- X server and window manager ------------------------------------------------
 # -displayfd makes the server pick a free display and write its number once it
 # accepts connections. On a heavily loaded machine a fresh server has been seen
@@ -123,6 +128,29 @@ stop_pid() {
         [ "${started[i]}" = "$1" ] && unset 'started[i]'
     done
     started=("${started[@]}")
+}
+
+# openbox announces itself before it handles the windows mapped while it is
+# starting, and can lose such a window's map request for good (the window then
+# never shows). A window of the test client that it frames and maps proves that
+# it handles them now; the probe is gone again before the command starts.
+wm_maps_windows() {
+    [ -n "$client" ] || return 0
+    local try probe ready="$session/probe-ready"
+    for try in 1 2 3 4 5; do
+        rm -f "$ready"
+        "$client" --class pellory-probe,PelloryProbe --title probe --geometry 10x10+0+0 \
+            --ready-file "$ready" >/dev/null 2>&1 &
+        probe=$!
+        wait_for "test -s '$ready'" 2
+        kill -KILL "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        if [ -s "$ready" ]; then
+            wait_for "! xprop -root _NET_CLIENT_LIST | grep -q 0x" 5
+            return
+        fi
+    done
+    return 1
 }
 
 start_x_and_wm() {
@@ -153,6 +181,12 @@ start_x_and_wm() {
         stop_pid "$x"
         return 1
     fi
+    if ! wm_maps_windows; then
+        log "openbox on $DISPLAY does not map new windows"
+        stop_pid "$wm"
+        stop_pid "$x"
+        return 1
+    fi
 }
 
 attempt=0
@@ -166,10 +200,7 @@ until start_x_and_wm; do
     log "starting the desktop again"
 done
 
-# --- the test client and its desktop entries ---------------------------------------
-# shellcheck source=test-apps.sh
-. "$(dirname "$(realpath "$0")")/test-apps.sh"
-client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
+# --- the test client's desktop entries ---------------------------------------------
 if [ -n "$client" ]; then
     export PELLORY_TEST_CLIENT="$client"
     write_test_entries "$client"

@@ -93,7 +93,11 @@ Client::Client(const QString& wmClass, const QString& title, const QStringList& 
     const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
     const QStringList words = line.split(' ', Qt::SkipEmptyParts);
     if (words.value(0) != QLatin1String("ready")) {
-        ADD_FAILURE() << "test client did not come up: " << line.toStdString();
+        const bool running = m_process.state() != QProcess::NotRunning;
+        ADD_FAILURE() << "test client did not come up: " << line.toStdString() << " ("
+                      << (running ? "still running" : "exited with " + std::to_string(m_process.exitCode()))
+                      << ", display " << qPrintable(qEnvironmentVariable("DISPLAY")) << "); it said: "
+                      << m_process.readAllStandardError().toStdString();
         return;
     }
     for (qsizetype i = 1; i < words.size(); ++i)
