@@ -1,10 +1,9 @@
 #include "platform/kwin/KWinWindowServer.h"
 
+#include "platform/ProcessLiveness.h"
 #include "platform/kwin/KWinWindowScripts.h"
 
 #include <QLoggingCategory>
-#include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace pellory {
@@ -16,12 +15,6 @@ Q_LOGGING_CATEGORY(lcKWin, "pellory.kwin")
 // A Wayland client answers a new size within tens to hundreds of
 // milliseconds; one that never does (or takes another size) costs this long.
 constexpr auto kSettleTimeout = std::chrono::milliseconds(1000);
-
-bool processExists(ProcessId pid) {
-    if (pid <= 0)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-}
 
 WindowOwnerHints hintsOf(const KWinWindow& w, const XwaylandOwnerProperties* x11) {
     WindowOwnerHints hints;

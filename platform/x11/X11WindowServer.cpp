@@ -1,14 +1,13 @@
 #include "platform/x11/X11WindowServer.h"
 
+#include "platform/ProcessLiveness.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowCommands.h"
 #include "platform/x11/X11WindowReader.h"
 
 #include <QHash>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -60,12 +59,6 @@ int layerOf(const X11WindowInfo& w, const X11Atoms& a) {
     if (w.hasState(a._NET_WM_STATE_ABOVE))
         return 3;
     return type == a._NET_WM_WINDOW_TYPE_NORMAL || type == a._NET_WM_WINDOW_TYPE_DIALOG ? 0 : 8;
-}
-
-bool processExists(ProcessId pid) {
-    if (pid <= 0)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
 // What the window tells about its application: read with the Class, Identity and Pid fields.
