@@ -24,13 +24,9 @@ if [ $# -eq 0 ] && [ $interactive -eq 0 ]; then
     exit 2
 fi
 
-# Listing the tests of a GoogleTest program (ctest's discovery at build time)
-# needs no desktop: run it directly, with Qt on its offscreen platform.
-for arg in "$@"; do
-    if [ "$arg" = "--gtest_list_tests" ]; then
-        QT_QPA_PLATFORM=offscreen exec "$@"
-    fi
-done
+# shellcheck source=test-apps.sh
+. "$(dirname "$(realpath "$0")")/test-apps.sh"
+run_listing_alone "$@"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/pellory-desktop.XXXXXX") || exit 1
 started=() # pids, stopped in reverse order
@@ -85,14 +81,7 @@ wait_for() {
 }
 
 # --- environment: nothing of the caller's desktop leaks in ---------------------
-export HOME="$session/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache"
-export XDG_STATE_HOME="$HOME/.local/state"
-export XDG_RUNTIME_DIR="$session/runtime"
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+use_private_home "$session"
 export XAUTHORITY="$HOME/.Xauthority"
 export QT_QPA_PLATFORM=xcb
 export NO_AT_BRIDGE=1 # keeps GTK programs from starting an accessibility bus
@@ -111,8 +100,6 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 
 # --- the test client ----------------------------------------------------------------
-# shellcheck source=test-apps.sh
-. "$(dirname "$(realpath "$0")")/test-apps.sh"
 client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
 
 # --- X server and window manager ------------------------------------------------

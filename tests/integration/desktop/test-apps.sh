@@ -1,5 +1,31 @@
-# Sourced by the test sessions (run-on-desktop.sh, run-on-kwin.sh): finds the
-# test client and writes the desktop entries the tests launch it through.
+# Sourced by the test sessions (run-on-desktop.sh, run-on-kwin.sh): what both
+# set up alike, the private home, the test client and the desktop entries the
+# tests launch it through.
+
+# run_listing_alone CMD [ARGS...]: listing the tests of a GoogleTest program
+# (ctest's discovery at build time) needs no session; it runs at once, with Qt
+# on its offscreen platform, and the script ends there.
+run_listing_alone() {
+    local arg
+    for arg in "$@"; do
+        if [ "$arg" = "--gtest_list_tests" ]; then
+            QT_QPA_PLATFORM=offscreen exec "$@"
+        fi
+    done
+}
+
+# use_private_home SESSION: HOME, the XDG folders and the runtime folder (0700)
+# inside SESSION, so that nothing of the caller's desktop leaks in.
+use_private_home() {
+    export HOME="$1/home"
+    export XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_CACHE_HOME="$HOME/.cache"
+    export XDG_STATE_HOME="$HOME/.local/state"
+    export XDG_RUNTIME_DIR="$1/runtime"
+    mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+}
 
 # find_client CMD_PATH: $PELLORY_TEST_CLIENT, else the client in the build tree
 # that holds CMD_PATH.

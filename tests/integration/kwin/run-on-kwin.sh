@@ -25,12 +25,9 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 CMD [ARGS...]" >&2
     exit 2
 fi
-# Listing the tests of a GoogleTest program needs no session.
-for arg in "$@"; do
-    if [ "$arg" = "--gtest_list_tests" ]; then
-        QT_QPA_PLATFORM=offscreen exec "$@"
-    fi
-done
+# shellcheck source=../desktop/test-apps.sh
+. "$(dirname "$(realpath "$0")")/../desktop/test-apps.sh"
+run_listing_alone "$@"
 
 log() { echo "run-on-kwin: $*" >&2; }
 
@@ -48,14 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$session/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache"
-export XDG_STATE_HOME="$HOME/.local/state"
-export XDG_RUNTIME_DIR="$session/runtime"
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$session/bin"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+use_private_home "$session"
+mkdir "$session/bin"
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=KDE
 export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
@@ -68,8 +59,6 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DESKTOP_STARTUP_ID SESSION_MANAGER QT_Q
 # into a program named kwin_wayland.
 cp "$kwin" "$session/bin/kwin_wayland"
 
-# shellcheck source=../desktop/test-apps.sh
-. "$(dirname "$(realpath "$0")")/../desktop/test-apps.sh"
 client=$(find_client "$(command -v "$1" 2>/dev/null || echo "$1")") || client=""
 if [ -n "$client" ]; then
     export PELLORY_TEST_CLIENT="$client"
