@@ -37,9 +37,10 @@ DesktopPlatform::DesktopPlatform(Use use)
     if (use == Use::fileCommand)
         return;
     m_identities = std::make_unique<DesktopEntryAppIdentity>();
-    m_backend = openBackend(chooseBackend(SessionEnvironment::current(), sessionBusHasOwner), *m_identities);
-    if (const auto* unavailable = dynamic_cast<const UnavailableBackend*>(m_backend.get()))
-        m_unavailable = unavailable->reason();
+    const BackendChoice choice = chooseBackend(SessionEnvironment::current(), sessionBusHasOwner);
+    m_backend = openBackend(choice, *m_identities);
+    if (choice.kind == BackendChoice::Kind::unavailable)
+        m_unavailable = choice.reason;
     WindowServer& windows = m_backend->windows();
     m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
