@@ -1,5 +1,6 @@
 #include "app/CommandServer.h"
 
+#include "app/FolderWatch.h"
 #include "app/PeerCredentials.h"
 
 #include <QDebug>
@@ -41,10 +42,12 @@ CommandServer::CommandServer(Handler handler, QObject* parent)
 
 CommandServer::CommandServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits), m_server(new QLocalServer(this)),
-      m_listenCheck(new QTimer(this)) {
+      m_folderWatch(new FolderWatch(this)), m_listenRetry(new QTimer(this)) {
     connect(m_server, &QLocalServer::newConnection, this, &CommandServer::accept);
-    m_listenCheck->setInterval(milliseconds(m_limits.listenCheckInterval));
-    connect(m_listenCheck, &QTimer::timeout, this, &CommandServer::checkListener);
+    connect(m_folderWatch, &FolderWatch::changed, this, &CommandServer::checkListener);
+    m_listenRetry->setSingleShot(true);
+    m_listenRetry->setInterval(milliseconds(m_limits.listenRetryInterval));
+    connect(m_listenRetry, &QTimer::timeout, this, &CommandServer::checkListener);
 }
 
 CommandServer::~CommandServer() {
@@ -56,7 +59,7 @@ bool CommandServer::listen(const QString& socketPath, QString* error) {
     m_path = socketPath;
     if (!openListener(error))
         return false;
-    m_listenCheck->start();
+    watchFolder();
     return true;
 }
 
@@ -89,15 +92,34 @@ bool CommandServer::openListener(QString* error) {
     return true;
 }
 
+void CommandServer::watchFolder() {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_folderWatch->watch(folder)) {
+        m_reportedUnwatched = false;
+        return;
+    }
+    // Without a watch (the kernel's inotify limits reached) only a look now and
+    // then notices that the socket is gone.
+    if (!m_reportedUnwatched)
+        qWarning().noquote() << "pellory: cannot watch" << folder << "- checking the command socket every"
+                             << m_limits.listenRetryInterval.count() << "ms instead";
+    m_reportedUnwatched = true;
+    m_listenRetry->start();
+}
+
 void CommandServer::checkListener() {
     // QLocalServer closes itself (and deletes its file) when an accept fails, for
     // example with every descriptor in use; and a cleaner of temporary files may
-    // remove the file while we listen. Either way no command could reach us again.
+    // remove the file or its folder while we listen. Either way no command could
+    // reach us again. Each of these changes the folder, which the watch reports.
     struct stat info {};
     const bool fileIsOurs = ::lstat(QFile::encodeName(m_path).constData(), &info) == 0 &&
                             S_ISSOCK(info.st_mode) && info.st_dev == m_device && info.st_ino == m_inode;
-    if (m_server->isListening() && fileIsOurs)
+    if (m_server->isListening() && fileIsOurs) {
+        if (!m_folderWatch->watching())
+            watchFolder();
         return;
+    }
     if (m_server->isListening())
         m_server->close();
     const QString folder = QFileInfo(m_path).absolutePath();
@@ -107,10 +129,15 @@ void CommandServer::checkListener() {
     if (openListener(&error)) {
         qInfo().noquote() << "pellory: listening again on" << m_path;
         m_reportedFailure = false;
-    } else if (!m_reportedFailure) {
+        watchFolder();
+        return;
+    }
+    if (!m_reportedFailure) {
         qWarning().noquote() << "pellory: could not listen on" << m_path << "again:" << error;
         m_reportedFailure = true;
     }
+    // Nothing may change in the folder while descriptors are short: try again in a while.
+    m_listenRetry->start();
 }
 
 void CommandServer::accept() {

@@ -5,6 +5,7 @@
 #include "app/CommandServer.h"
 #include "tests/fakes/CoreApplication.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -335,7 +336,8 @@ class CommandServerRecoveryTest : public CommandServerLimitsTest,
 
 TEST_P(CommandServerRecoveryTest, ListensAgain) {
     CommandServer::Limits limits;
-    limits.listenCheckInterval = 50ms;
+    // Nothing looks again on its own within the test: the change itself must bring the socket back.
+    limits.listenRetryInterval = std::chrono::hours(1);
     const auto server = startServer(limits);
     ASSERT_TRUE(std::holds_alternative<Reply>(exchange(Request{{"list"}})));
 
@@ -371,12 +373,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ListenerFault{"FolderDeleted",
                                     [](const QString& path) {
                                         ASSERT_TRUE(QDir(QFileInfo(path).path()).removeRecursively());
+                                    }},
+                      ListenerFault{"FolderRenamed",
+                                    [](const QString& path) {
+                                        const QString folder = QFileInfo(path).path();
+                                        ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
                                     }}),
     [](const ::testing::TestParamInfo<ListenerFault>& row) { return std::string(row.param.name); });
 
+/** Counts the timer events that reach an object or anything it owns. */
+class TimerEvents : public QObject {
+public:
+    explicit TimerEvents(QObject* root) : m_root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            for (QObject* owner = receiver; owner; owner = owner->parent())
+                count += owner == m_root ? 1 : 0;
+        }
+        return false;
+    }
+
+private:
+    QObject* m_root;
+};
+
+// A tray application runs all day: while nothing happens it must not wake up.
+TEST_F(CommandServerLimitsTest, AtRestNothingWakesTheServer) {
+    const auto server = startServer({});
+    ASSERT_TRUE(std::holds_alternative<Reply>(exchange(Request{{"list"}})));
+    ASSERT_TRUE(QFile::remove(socketPath));
+    ASSERT_TRUE(answersAgain());
+    serveUntil([] { return false; }, 200ms); // the last connection closes
+
+    QObjectList objects = server->findChildren<QObject*>();
+    objects.push_back(server.get());
+    for (QObject* object : objects)
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty())
+            << object->metaObject()->className() << " has a timer running";
+    const TimerEvents timers(server.get());
+    serveUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(timers.count, 0);
+}
+
 TEST_F(CommandServerLimitsTest, RunningOutOfDescriptorsDoesNotCloseTheChannelForGood) {
     CommandServer::Limits limits;
-    limits.listenCheckInterval = 50ms;
+    limits.listenRetryInterval = 50ms;
     const auto server = startServer(limits);
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
