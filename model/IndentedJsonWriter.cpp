@@ -28,7 +28,7 @@ bool storedAsInteger(double number, qint64* integral) {
 } // namespace
 
 void IndentedJsonWriter::indent(qsizetype level) {
-    m_out.append(4 * level, ' ');
+    m_out.append(std::size_t(4 * level), ' ');
 }
 
 void IndentedJsonWriter::beforeValue() {
@@ -50,13 +50,14 @@ void IndentedJsonWriter::key(QLatin1StringView name) {
     m_open.back() = true;
     indent(static_cast<qsizetype>(m_open.size()));
     // Keys are this program's own member names: plain ASCII that needs no escaping.
-    m_out.append('"').append(name.data(), name.size()).append("\": ");
+    m_out.append(1, '"').append(name.data(), std::size_t(name.size())).append("\": ");
     m_afterKey = true;
 }
 
 void IndentedJsonWriter::begin(char bracket) {
     beforeValue();
-    m_out.append(bracket).append('\n');
+    m_out += bracket;
+    m_out += '\n';
     m_open.push_back(false);
 }
 
@@ -64,11 +65,11 @@ void IndentedJsonWriter::end(char bracket) {
     const bool filled = m_open.back();
     m_open.pop_back();
     if (filled)
-        m_out.append('\n');
+        m_out += '\n';
     indent(static_cast<qsizetype>(m_open.size()));
-    m_out.append(bracket);
+    m_out += bracket;
     if (m_open.empty())
-        m_out.append('\n');
+        m_out += '\n';
 }
 
 void IndentedJsonWriter::beginObject() {
@@ -89,13 +90,16 @@ void IndentedJsonWriter::endArray() {
 
 void IndentedJsonWriter::value(const QString& text) {
     beforeValue();
-    m_out.append('"');
+    m_out += '"';
     escaped(text);
-    m_out.append('"');
+    m_out += '"';
 }
 
 void IndentedJsonWriter::value(QLatin1StringView text) {
-    value(QString(text));
+    beforeValue();
+    m_out += '"';
+    escaped(text);
+    m_out += '"';
 }
 
 void IndentedJsonWriter::value(double number) {
@@ -105,17 +109,19 @@ void IndentedJsonWriter::value(double number) {
         return;
     }
     beforeValue();
-    if (std::isfinite(number))
-        m_out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
-    else
+    if (std::isfinite(number)) {
+        const QByteArray text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        m_out.append(text.constData(), std::size_t(text.size()));
+    } else {
         m_out.append("null"); // as Qt writes what JSON cannot hold
+    }
 }
 
 void IndentedJsonWriter::integer(qint64 number) {
     beforeValue();
     char digits[24];
     const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-    m_out.append(digits, written.ptr - digits);
+    m_out.append(digits, std::size_t(written.ptr - digits));
 }
 
 void IndentedJsonWriter::value(bool flag) {
@@ -130,54 +136,68 @@ void IndentedJsonWriter::values(const QStringList& texts) {
     endArray();
 }
 
+// As Qt escapes: the quote, the backslash and control characters; everything
+// else as UTF-8, except a lone surrogate, which UTF-8 cannot hold.
 void IndentedJsonWriter::escaped(const QString& text) {
-    // As Qt escapes: the quote, the backslash and control characters; everything
-    // else as UTF-8, except a lone surrogate, which UTF-8 cannot hold.
     const auto* unit = reinterpret_cast<const char16_t*>(text.utf16());
     const char16_t* const end = unit + text.size();
     while (unit != end) {
         const char16_t u = *unit++;
         if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
-            m_out.append(static_cast<char>(u));
-            continue;
-        }
-        if (u < 0x80) {
-            m_out.append('\\');
-            switch (u) {
-            case '"': m_out.append('"'); break;
-            case '\\': m_out.append('\\'); break;
-            case '\b': m_out.append('b'); break;
-            case '\f': m_out.append('f'); break;
-            case '\n': m_out.append('n'); break;
-            case '\r': m_out.append('r'); break;
-            case '\t': m_out.append('t'); break;
-            default: m_out.append("u00").append(hexDigit(u >> 4)).append(hexDigit(u)); break;
-            }
-            continue;
-        }
-        if (u < 0x800) {
-            m_out.append(static_cast<char>(0xc0 | (u >> 6))).append(static_cast<char>(0x80 | (u & 0x3f)));
-            continue;
-        }
-        if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
+            m_out += static_cast<char>(u);
+        } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
             const char32_t point = QChar::surrogateToUcs4(u, *unit++);
-            m_out.append(static_cast<char>(0xf0 | (point >> 18)))
-                .append(static_cast<char>(0x80 | ((point >> 12) & 0x3f)))
-                .append(static_cast<char>(0x80 | ((point >> 6) & 0x3f)))
-                .append(static_cast<char>(0x80 | (point & 0x3f)));
-            continue;
+            m_out += static_cast<char>(0xf0 | (point >> 18));
+            m_out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+            m_out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+            m_out += static_cast<char>(0x80 | (point & 0x3f));
+        } else {
+            escapedCharacter(u);
         }
-        if (QChar::isSurrogate(u)) {
-            m_out.append("\\u")
-                .append(hexDigit(u >> 12))
-                .append(hexDigit(u >> 8))
-                .append(hexDigit(u >> 4))
-                .append(hexDigit(u));
-            continue;
+    }
+}
+
+void IndentedJsonWriter::escaped(QLatin1StringView text) {
+    for (const char c : text) {
+        const auto u = static_cast<char16_t>(static_cast<unsigned char>(c));
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\')
+            m_out += c;
+        else
+            escapedCharacter(u);
+    }
+}
+
+/** One UTF-16 unit that is not a plain printable ASCII character, nor half of a pair. */
+void IndentedJsonWriter::escapedCharacter(char16_t u) {
+    if (u < 0x80) {
+        m_out += '\\';
+        switch (u) {
+        case '"': m_out += '"'; break;
+        case '\\': m_out += '\\'; break;
+        case '\b': m_out += 'b'; break;
+        case '\f': m_out += 'f'; break;
+        case '\n': m_out += 'n'; break;
+        case '\r': m_out += 'r'; break;
+        case '\t': m_out += 't'; break;
+        default:
+            m_out += "u00";
+            m_out += hexDigit(u >> 4);
+            m_out += hexDigit(u);
+            break;
         }
-        m_out.append(static_cast<char>(0xe0 | (u >> 12)))
-            .append(static_cast<char>(0x80 | ((u >> 6) & 0x3f)))
-            .append(static_cast<char>(0x80 | (u & 0x3f)));
+    } else if (u < 0x800) {
+        m_out += static_cast<char>(0xc0 | (u >> 6));
+        m_out += static_cast<char>(0x80 | (u & 0x3f));
+    } else if (QChar::isSurrogate(u)) {
+        m_out += "\\u";
+        m_out += hexDigit(u >> 12);
+        m_out += hexDigit(u >> 8);
+        m_out += hexDigit(u >> 4);
+        m_out += hexDigit(u);
+    } else {
+        m_out += static_cast<char>(0xe0 | (u >> 12));
+        m_out += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+        m_out += static_cast<char>(0x80 | (u & 0x3f));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <vector>
 
 namespace pellory {
@@ -24,6 +25,7 @@ public:
     void key(QLatin1StringView name);
 
     void value(const QString& text);
+    /** Text the caller holds as Latin-1, such as a formatted UUID. */
     void value(QLatin1StringView text);
     /** A JSON number with a fraction where it has one (Qt's shortest form: 0.1, 1e+20). */
     void value(double number);
@@ -32,9 +34,11 @@ public:
     void value(bool flag);
     void values(const QStringList& texts);
 
-    /** The document written so far; complete once the outermost container has ended. */
-    const QByteArray& bytes() const { return m_out; }
-    QByteArray take() { return std::move(m_out); }
+    /** Room for `bytes` of text before it has to grow. */
+    void reserve(std::size_t bytes) { m_out.reserve(bytes); }
+
+    /** The document; complete once the outermost container has ended. */
+    QByteArray bytes() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
 
 private:
     void beforeValue();
@@ -42,8 +46,10 @@ private:
     void end(char bracket);
     void indent(qsizetype level);
     void escaped(const QString& text);
+    void escaped(QLatin1StringView text);
+    void escapedCharacter(char16_t character);
 
-    QByteArray m_out;
+    std::string m_out; // appending a character is inline here, unlike QByteArray's
     /** Per open container: whether it holds a value yet. */
     std::vector<bool> m_open;
     bool m_afterKey = false;

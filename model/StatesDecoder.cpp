@@ -235,6 +235,7 @@ WorkspaceState readWorkspace(const RecordFields& f) {
 struct StatesDecoder::Reading {
     struct Frame {
         Shape shape = Shape::ignored;
+        Layout layout;          ///< object: its members' names and what they hold
         int member = -1;        ///< object: the member the next value is for, -1 for one nobody reads
         qsizetype index = -1;   ///< array: the element being read
         int ignoredNesting = 0; ///< ignored: containers open inside it
@@ -255,9 +256,11 @@ struct StatesDecoder::Reading {
         frame.member = -1;
         frame.index = -1;
         frame.ignoredNesting = 0;
+        frame.layout = layoutOf(shape);
         if (isObject(shape)) {
-            for (std::size_t i = 0; i < layoutOf(shape).keys.size(); ++i)
-                frame.members[i] = JsonMember();
+            // A member counts by its kind alone; what the last object left in it is overwritten with it.
+            for (std::size_t i = 0; i < frame.layout.keys.size(); ++i)
+                frame.members[i].kind = JsonMember::Kind::missing;
         } else if (shape != Shape::ignored) {
             frame.list = emptyList(shape);
         }
@@ -269,7 +272,7 @@ struct StatesDecoder::Reading {
             return QStringLiteral("states");
         const Frame& parent = frames[frame - 1];
         if (isObject(parent.shape))
-            return pathTo(frame - 1) + QLatin1Char('.') + layoutOf(parent.shape).keys[std::size_t(parent.member)];
+            return pathTo(frame - 1) + QLatin1Char('.') + parent.layout.keys[std::size_t(parent.member)];
         return pathTo(frame - 1) + QStringLiteral("[%1]").arg(parent.index);
     }
 
@@ -288,7 +291,8 @@ struct StatesDecoder::Reading {
         if (!isObject(top.shape) || top.member < 0)
             return nullptr;
         JsonMember& member = top.members[std::size_t(top.member)];
-        member.container = std::monostate();
+        if (member.container.index() != 0)
+            member.container = std::monostate();
         return &member;
     }
 
@@ -307,7 +311,7 @@ struct StatesDecoder::Reading {
         Frame& top = frames[depth - 1];
         if (!isObject(top.shape))
             return;
-        const std::span<const L> keys = layoutOf(top.shape).keys;
+        const std::span<const L> keys = top.layout.keys;
         top.member = -1;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (name == std::string_view(keys[i].data(), std::size_t(keys[i].size()))) {
@@ -354,7 +358,7 @@ struct StatesDecoder::Reading {
         Shape shape = Shape::ignored;
         if (JsonMember* member = nextMember()) {
             member->kind = object ? JsonMember::Kind::object : JsonMember::Kind::array;
-            const Shape wanted = layoutOf(top.shape).values[std::size_t(top.member)];
+            const Shape wanted = top.layout.values[std::size_t(top.member)];
             // A container of the wrong kind is left unread; its member's check names the fault.
             if (wanted != Shape::scalar && isObject(wanted) == object)
                 shape = wanted;
@@ -389,8 +393,7 @@ struct StatesDecoder::Reading {
             return;
         }
         const std::size_t frame = depth - 1;
-        const Layout layout = layoutOf(top.shape);
-        const RecordFields fields(std::span(top.members.data(), layout.keys.size()), layout.keys,
+        const RecordFields fields(std::span(top.members.data(), top.layout.keys.size()), top.layout.keys,
                                   [this, frame] { return pathTo(frame); });
         try {
             switch (top.shape) {

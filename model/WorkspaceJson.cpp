@@ -25,6 +25,11 @@ double finite(double value) {
     return std::isfinite(value) ? value : 0.0;
 }
 
+void putUuid(IndentedJsonWriter& out, const QUuid& uuid) {
+    const std::array<char, 36> text = WireFormat::uuidCharacters(uuid);
+    out.value(QLatin1StringView(text.data(), qsizetype(text.size())));
+}
+
 void putOptional(IndentedJsonWriter& out, QLatin1StringView key, const std::optional<quint32>& value) {
     if (value) {
         out.key(key);
@@ -52,7 +57,7 @@ void write(IndentedJsonWriter& out, const LaunchTarget& target) {
     out.key(L("bundleIdentifier"));
     out.value(target.bundleIdentifier);
     out.key(L("id"));
-    out.value(WireFormat::formatUuid(target.id));
+    putUuid(out, target.id);
     putOptional(out, L("preferredDisplayID"), target.preferredDisplayID);
     out.key(L("urls"));
     out.values(target.urls);
@@ -69,7 +74,7 @@ void write(IndentedJsonWriter& out, const WindowSnapshot& window) {
     out.key(L("frame"));
     write(out, window.frame);
     out.key(L("id"));
-    out.value(WireFormat::formatUuid(window.id));
+    putUuid(out, window.id);
     out.key(L("order"));
     out.integer(window.order);
     out.key(L("title"));
@@ -103,7 +108,7 @@ void write(IndentedJsonWriter& out, const AutomationRule& rule) {
     out.key(L("behavior"));
     out.value(rawValue(rule.behavior));
     out.key(L("id"));
-    out.value(WireFormat::formatUuid(rule.id));
+    putUuid(out, rule.id);
     out.key(L("isEnabled"));
     out.value(rule.isEnabled);
     out.key(L("kind"));
@@ -144,7 +149,7 @@ void write(IndentedJsonWriter& out, const WorkspaceState& state) {
     out.key(L("icon"));
     out.value(state.icon);
     out.key(L("id"));
-    out.value(WireFormat::formatUuid(state.id));
+    putUuid(out, state.id);
     out.key(L("launches"));
     writeAll(out, state.launches);
     out.key(L("name"));
@@ -261,8 +266,13 @@ std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error) {
 
 QByteArray encodeStates(const std::vector<WorkspaceState>& states) {
     IndentedJsonWriter out;
+    // About what a workspace and a window take written, so that the text is seldom moved as it grows.
+    std::size_t windows = 0;
+    for (const WorkspaceState& state : states)
+        windows += state.windows.size();
+    out.reserve(states.size() * 2500 + windows * 450);
     writeAll(out, states);
-    return out.take();
+    return out.bytes();
 }
 
 std::optional<std::vector<WorkspaceState>> decodeStates(const QByteArray& bytes, QString* error) {
