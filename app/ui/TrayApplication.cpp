@@ -18,11 +18,16 @@ constexpr qint64 reopenGuardMs = 300;
 
 } // namespace
 
-TrayApplication::TrayApplication(ViewContext context, QObject* parent)
-    : QObject(parent), m_context(context), m_panel(new MenuBarPanel(context.store)) {
-    connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
-    connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+TrayApplication::TrayApplication(ViewContext context, QObject* parent) : QObject(parent), m_context(context) {}
+
+MenuBarPanel* TrayApplication::panel() {
+    if (!m_panel) {
+        m_panel = new MenuBarPanel(m_context.store);
+        connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
+        connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+    }
+    return m_panel;
 }
 
 TrayApplication::~TrayApplication() {
@@ -74,13 +79,13 @@ void TrayApplication::openMainWindow() {
 }
 
 void TrayApplication::togglePanel() {
-    if (m_panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         m_panel->hide();
         return;
     }
     if (m_sincePanelHid.isValid() && m_sincePanelHid.elapsed() < reopenGuardMs)
         return;
-    m_panel->popUp(m_tray ? m_tray->geometry() : QRect());
+    panel()->popUp(m_tray ? m_tray->geometry() : QRect());
 }
 
 } // namespace pellory
