@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace pellory {
 
@@ -27,8 +28,37 @@ bool storedAsInteger(double number, qint64* integral) {
 
 } // namespace
 
+void IndentedJsonWriter::grow(qsizetype needed) {
+    const qsizetype used = m_cursor ? m_cursor - m_out.data() : 0;
+    m_out.resize(std::max(2 * m_out.size(), used + needed + 4096));
+    m_cursor = m_out.data() + used;
+    m_end = m_out.data() + m_out.size();
+}
+
+void IndentedJsonWriter::reserve(qsizetype bytes) {
+    if (m_end - m_cursor < bytes)
+        grow(bytes);
+}
+
+void IndentedJsonWriter::put(const char* text, qsizetype size) {
+    if (m_end - m_cursor < size)
+        grow(size);
+    std::memcpy(m_cursor, text, std::size_t(size));
+    m_cursor += size;
+}
+
+QByteArray IndentedJsonWriter::take() {
+    m_out.truncate(m_cursor ? m_cursor - m_out.data() : 0);
+    m_cursor = m_end = nullptr;
+    return std::move(m_out);
+}
+
 void IndentedJsonWriter::indent(qsizetype level) {
-    m_out.append(std::size_t(4 * level), ' ');
+    const qsizetype spaces = 4 * level;
+    if (m_end - m_cursor < spaces)
+        grow(spaces);
+    std::memset(m_cursor, ' ', std::size_t(spaces));
+    m_cursor += spaces;
 }
 
 void IndentedJsonWriter::beforeValue() {
@@ -39,25 +69,27 @@ void IndentedJsonWriter::beforeValue() {
     if (m_open.empty())
         return; // the document itself
     if (m_open.back())
-        m_out.append(",\n");
+        put(",\n", 2);
     m_open.back() = true;
     indent(static_cast<qsizetype>(m_open.size()));
 }
 
 void IndentedJsonWriter::key(QLatin1StringView name) {
     if (m_open.back())
-        m_out.append(",\n");
+        put(",\n", 2);
     m_open.back() = true;
     indent(static_cast<qsizetype>(m_open.size()));
     // Keys are this program's own member names: plain ASCII that needs no escaping.
-    m_out.append(1, '"').append(name.data(), std::size_t(name.size())).append("\": ");
+    put('"');
+    put(name.data(), name.size());
+    put("\": ", 3);
     m_afterKey = true;
 }
 
 void IndentedJsonWriter::begin(char bracket) {
     beforeValue();
-    m_out += bracket;
-    m_out += '\n';
+    put(bracket);
+    put('\n');
     m_open.push_back(false);
 }
 
@@ -65,11 +97,11 @@ void IndentedJsonWriter::end(char bracket) {
     const bool filled = m_open.back();
     m_open.pop_back();
     if (filled)
-        m_out += '\n';
+        put('\n');
     indent(static_cast<qsizetype>(m_open.size()));
-    m_out += bracket;
+    put(bracket);
     if (m_open.empty())
-        m_out += '\n';
+        put('\n');
 }
 
 void IndentedJsonWriter::beginObject() {
@@ -90,16 +122,16 @@ void IndentedJsonWriter::endArray() {
 
 void IndentedJsonWriter::value(const QString& text) {
     beforeValue();
-    m_out += '"';
+    put('"');
     escaped(text);
-    m_out += '"';
+    put('"');
 }
 
 void IndentedJsonWriter::value(QLatin1StringView text) {
     beforeValue();
-    m_out += '"';
+    put('"');
     escaped(text);
-    m_out += '"';
+    put('"');
 }
 
 void IndentedJsonWriter::value(double number) {
@@ -111,9 +143,9 @@ void IndentedJsonWriter::value(double number) {
     beforeValue();
     if (std::isfinite(number)) {
         const QByteArray text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
-        m_out.append(text.constData(), std::size_t(text.size()));
+        put(text.constData(), text.size());
     } else {
-        m_out.append("null"); // as Qt writes what JSON cannot hold
+        put("null"); // as Qt writes what JSON cannot hold
     }
 }
 
@@ -121,12 +153,12 @@ void IndentedJsonWriter::integer(qint64 number) {
     beforeValue();
     char digits[24];
     const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-    m_out.append(digits, std::size_t(written.ptr - digits));
+    put(digits, written.ptr - digits);
 }
 
 void IndentedJsonWriter::value(bool flag) {
     beforeValue();
-    m_out.append(flag ? "true" : "false");
+    put(flag ? "true" : "false");
 }
 
 void IndentedJsonWriter::values(const QStringList& texts) {
@@ -144,13 +176,13 @@ void IndentedJsonWriter::escaped(const QString& text) {
     while (unit != end) {
         const char16_t u = *unit++;
         if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
-            m_out += static_cast<char>(u);
+            put(static_cast<char>(u));
         } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
             const char32_t point = QChar::surrogateToUcs4(u, *unit++);
-            m_out += static_cast<char>(0xf0 | (point >> 18));
-            m_out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
-            m_out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-            m_out += static_cast<char>(0x80 | (point & 0x3f));
+            put(static_cast<char>(0xf0 | (point >> 18)));
+            put(static_cast<char>(0x80 | ((point >> 12) & 0x3f)));
+            put(static_cast<char>(0x80 | ((point >> 6) & 0x3f)));
+            put(static_cast<char>(0x80 | (point & 0x3f)));
         } else {
             escapedCharacter(u);
         }
@@ -161,7 +193,7 @@ void IndentedJsonWriter::escaped(QLatin1StringView text) {
     for (const char c : text) {
         const auto u = static_cast<char16_t>(static_cast<unsigned char>(c));
         if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\')
-            m_out += c;
+            put(c);
         else
             escapedCharacter(u);
     }
@@ -170,34 +202,34 @@ void IndentedJsonWriter::escaped(QLatin1StringView text) {
 /** One UTF-16 unit that is not a plain printable ASCII character, nor half of a pair. */
 void IndentedJsonWriter::escapedCharacter(char16_t u) {
     if (u < 0x80) {
-        m_out += '\\';
+        put('\\');
         switch (u) {
-        case '"': m_out += '"'; break;
-        case '\\': m_out += '\\'; break;
-        case '\b': m_out += 'b'; break;
-        case '\f': m_out += 'f'; break;
-        case '\n': m_out += 'n'; break;
-        case '\r': m_out += 'r'; break;
-        case '\t': m_out += 't'; break;
+        case '"': put('"'); break;
+        case '\\': put('\\'); break;
+        case '\b': put('b'); break;
+        case '\f': put('f'); break;
+        case '\n': put('n'); break;
+        case '\r': put('r'); break;
+        case '\t': put('t'); break;
         default:
-            m_out += "u00";
-            m_out += hexDigit(u >> 4);
-            m_out += hexDigit(u);
+            put("u00");
+            put(hexDigit(u >> 4));
+            put(hexDigit(u));
             break;
         }
     } else if (u < 0x800) {
-        m_out += static_cast<char>(0xc0 | (u >> 6));
-        m_out += static_cast<char>(0x80 | (u & 0x3f));
+        put(static_cast<char>(0xc0 | (u >> 6)));
+        put(static_cast<char>(0x80 | (u & 0x3f)));
     } else if (QChar::isSurrogate(u)) {
-        m_out += "\\u";
-        m_out += hexDigit(u >> 12);
-        m_out += hexDigit(u >> 8);
-        m_out += hexDigit(u >> 4);
-        m_out += hexDigit(u);
+        put("\\u");
+        put(hexDigit(u >> 12));
+        put(hexDigit(u >> 8));
+        put(hexDigit(u >> 4));
+        put(hexDigit(u));
     } else {
-        m_out += static_cast<char>(0xe0 | (u >> 12));
-        m_out += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
-        m_out += static_cast<char>(0x80 | (u & 0x3f));
+        put(static_cast<char>(0xe0 | (u >> 12)));
+        put(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
+        put(static_cast<char>(0x80 | (u & 0x3f)));
     }
 }
 

@@ -35,10 +35,10 @@ public:
     void values(const QStringList& texts);
 
     /** Room for `bytes` of text before it has to grow. */
-    void reserve(std::size_t bytes) { m_out.reserve(bytes); }
+    void reserve(qsizetype bytes);
 
-    /** The document; complete once the outermost container has ended. */
-    QByteArray bytes() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
+    /** The document, complete once the outermost container has ended; the writer is empty after. */
+    QByteArray take();
 
 private:
     void beforeValue();
@@ -48,8 +48,20 @@ private:
     void escaped(const QString& text);
     void escaped(QLatin1StringView text);
     void escapedCharacter(char16_t character);
+    void grow(qsizetype needed);
+    void put(char c) {
+        if (m_end == m_cursor)
+            grow(1);
+        *m_cursor++ = c;
+    }
+    void put(const char* text, qsizetype size);
+    void put(const char* text) { put(text, qsizetype(std::char_traits<char>::length(text))); }
 
-    std::string m_out; // appending a character is inline here, unlike QByteArray's
+    // Written through a cursor into the array's own storage: QByteArray's append
+    // is a call per character, and a std::string would be copied at the end.
+    QByteArray m_out;
+    char* m_cursor = nullptr;
+    char* m_end = nullptr;
     /** Per open container: whether it holds a value yet. */
     std::vector<bool> m_open;
     bool m_afterKey = false;

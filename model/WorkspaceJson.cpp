@@ -270,9 +270,9 @@ QByteArray encodeStates(const std::vector<WorkspaceState>& states) {
     std::size_t windows = 0;
     for (const WorkspaceState& state : states)
         windows += state.windows.size();
-    out.reserve(states.size() * 2500 + windows * 450);
+    out.reserve(qsizetype(states.size() * 2500 + windows * 450));
     writeAll(out, states);
-    return out.bytes();
+    return out.take();
 }
 
 std::optional<std::vector<WorkspaceState>> decodeStates(const QByteArray& bytes, QString* error) {
