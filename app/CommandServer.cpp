@@ -35,6 +35,18 @@ int waitingInKernel(const QLocalSocket* socket) {
     return waiting;
 }
 
+/**
+ * Aborts the socket after `delay` unless it is gone by then. The timer is the
+ * socket's own, so it goes with it: a QTimer::singleShot would still wake the
+ * instance at the end of the delay for a socket long closed.
+ */
+void abortLater(QLocalSocket* socket, std::chrono::milliseconds delay) {
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, socket, &QLocalSocket::abort);
+    timer->start(milliseconds(delay));
+}
+
 } // namespace
 
 CommandServer::CommandServer(Handler handler, QObject* parent)
@@ -240,7 +252,7 @@ void CommandServer::read(QLocalSocket* socket) {
         target->write(CommandProtocol::frame(CommandProtocol::encode(reply)));
         target->disconnectFromServer();
         // A peer that never reads would keep the reply, and its place, for ever.
-        QTimer::singleShot(milliseconds(drainTimeout), target, [target] { target->abort(); });
+        abortLater(target, drainTimeout);
     });
 }
 
@@ -278,7 +290,7 @@ void CommandServer::refuse(QLocalSocket* socket, int status, const QString& text
     forget(socket);
     socket->write(CommandProtocol::frame(CommandProtocol::encode(CommandProtocol::Reply{status, {}, text})));
     socket->disconnectFromServer();
-    QTimer::singleShot(milliseconds(m_limits.requestTimeout), socket, [socket] { socket->abort(); });
+    abortLater(socket, m_limits.requestTimeout);
 }
 
 } // namespace pellory

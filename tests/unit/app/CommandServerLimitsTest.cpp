@@ -381,39 +381,37 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     [](const ::testing::TestParamInfo<ListenerFault>& row) { return std::string(row.param.name); });
 
-/** Counts the timer events that reach an object or anything it owns. */
+/** Counts the timer events delivered in this thread while it exists. */
 class TimerEvents : public QObject {
 public:
-    explicit TimerEvents(QObject* root) : m_root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
     int count = 0;
 
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer) {
-            for (QObject* owner = receiver; owner; owner = owner->parent())
-                count += owner == m_root ? 1 : 0;
-        }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Timer ? 1 : 0;
         return false;
     }
-
-private:
-    QObject* m_root;
 };
 
-// A tray application runs all day: while nothing happens it must not wake up.
+// A tray application runs all day: once its commands are answered, nothing may wake it.
 TEST_F(CommandServerLimitsTest, AtRestNothingWakesTheServer) {
-    const auto server = startServer({});
+    CommandServer::Limits limits;
+    // Anything a command leaves armed would fire within the window below.
+    limits.requestTimeout = 300ms;
+    const auto server = startServer(limits);
     ASSERT_TRUE(std::holds_alternative<Reply>(exchange(Request{{"list"}})));
     ASSERT_TRUE(QFile::remove(socketPath));
     ASSERT_TRUE(answersAgain());
-    serveUntil([] { return false; }, 200ms); // the last connection closes
+    serveUntil([&] { return server->connectionCount() == 0; });
+    serveUntil([] { return false; }, 100ms); // sockets deleted later are gone
 
     QObjectList objects = server->findChildren<QObject*>();
     objects.push_back(server.get());
     for (QObject* object : objects)
         EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty())
             << object->metaObject()->className() << " has a timer running";
-    const TimerEvents timers(server.get());
-    serveUntil([] { return false; }, 2500ms);
+    const TimerEvents timers;
+    serveUntil([] { return false; }, 1500ms);
     EXPECT_EQ(timers.count, 0);
 }
 
