@@ -71,6 +71,11 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
         if (!settled)
             QCoreApplication::exec();
     }
+    // The process ends with the command: taking the application down would only
+    // cost time, and on the desktop much of it, since Qt's font database reads
+    // fontconfig's whole configuration as it is destroyed (a command draws no text).
+    if (desktop)
+        (void)application.release();
     return status;
 }
 
