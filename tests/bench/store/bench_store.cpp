@@ -19,6 +19,7 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,24 @@ bool run(std::vector<std::string> argv, std::vector<std::string> environment) {
     return status == 0;
 }
 
+/** CPU time the finished children of this process have used, in milliseconds. */
+double childrenCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+/** Records the CPU time the command's processes took per run: a loaded machine stretches their wall time. */
+struct ChildCpu {
+    benchmark::State& state;
+    double start = childrenCpuMs();
+    ~ChildCpu() {
+        if (state.iterations() > 0)
+            state.counters["cpuMs"] = (childrenCpuMs() - start) / double(state.iterations());
+    }
+};
+
 std::string python() {
     return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? "/usr/bin/python3" : "python3";
 }
@@ -134,6 +153,7 @@ std::string python() {
 void BM_ListJson_Pellory(benchmark::State& state) {
     CommandHome& home = commandHome();
     state.counters["fileBytes"] = static_cast<double>(home.fileBytes);
+    const ChildCpu cpu{state};
     for (auto _ : state) {
         if (!run({PELLORY_BINARY, "list", "--json"}, home.environment))
             state.SkipWithError("pellory list --json failed");
@@ -146,6 +166,7 @@ void BM_ListJson_Python(benchmark::State& state) {
     const std::string script = "import json, sys\n"
                                "with open(sys.argv[1]) as f: states = json.load(f)\n"
                                "json.dump(states, sys.stdout, indent=4, sort_keys=True)\n";
+    const ChildCpu cpu{state};
     for (auto _ : state) {
         if (!run({python(), "-c", script, home.statesFile()}, home.environment))
             state.SkipWithError("python failed");
@@ -158,11 +179,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (const auto cpu = run.counters.find("cpuMs"); cpu != run.counters.end())
+                    cpus[run.run_name.function_name] = cpu->second.value;
+            }
         }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpus;
 };
 
 } // namespace
@@ -173,9 +198,13 @@ int main(int argc, char** argv) {
     pellory::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& times = reporter.times;
+    auto& cpus = reporter.cpus;
     if (times.count("BM_ListJson_Pellory") && times.count("BM_ListJson_Python"))
-        std::printf("\npellory list --json / Python load+dump = %.3f (at most 0.2 wanted)\n",
-                    times["BM_ListJson_Pellory"] / times["BM_ListJson_Python"]);
+        std::printf("\npellory list --json / Python load+dump: time %.0f / %.0f ms = %.3f, CPU %.0f / %.0f ms = "
+                    "%.3f (at most 0.2 wanted)\n",
+                    times["BM_ListJson_Pellory"], times["BM_ListJson_Python"],
+                    times["BM_ListJson_Pellory"] / times["BM_ListJson_Python"], cpus["BM_ListJson_Pellory"],
+                    cpus["BM_ListJson_Python"], cpus["BM_ListJson_Pellory"] / cpus["BM_ListJson_Python"]);
     benchmark::Shutdown();
     return 0;
 }
