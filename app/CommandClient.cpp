@@ -110,11 +110,24 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
     const Clock::time_point deadline = Clock::now() + replyTimeout;
     CommandProtocol::FrameReader reader;
     char buffer[65536];
+    std::optional<CommandProtocol::ReplyHeader> header;
+    QByteArray rawOutput;
     while (true) {
-        if (std::optional<QByteArray> payload = reader.next()) {
-            if (std::optional<CommandProtocol::Reply> reply = CommandProtocol::decodeReply(*payload))
-                return *reply;
-            return Broken{QStringLiteral("the running instance sent a reply that could not be read")};
+        if (!header) {
+            if (std::optional<QByteArray> payload = reader.next()) {
+                header = CommandProtocol::decodeReplyHeader(*payload);
+                if (!header)
+                    return Broken{QStringLiteral("the running instance sent a reply that could not be read")};
+                rawOutput = reader.takeRest();
+                rawOutput.reserve(header->rawOutputBytes);
+            }
+        }
+        if (header && rawOutput.size() >= header->rawOutputBytes) {
+            if (rawOutput.size() > header->rawOutputBytes)
+                return Broken{QStringLiteral("the running instance sent more than its reply")};
+            if (header->rawOutputBytes > 0)
+                header->reply.out = std::move(rawOutput);
+            return header->reply;
         }
         if (reader.failed())
             return Broken{QStringLiteral("the running instance sent a reply that is too large")};
@@ -129,7 +142,10 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
             continue;
         if (n <= 0)
             return Broken{QStringLiteral("the running instance closed the connection without a reply")};
-        reader.append(QByteArray(buffer, static_cast<qsizetype>(n)));
+        if (header)
+            rawOutput.append(buffer, static_cast<qsizetype>(n));
+        else
+            reader.append(QByteArray(buffer, static_cast<qsizetype>(n)));
     }
 }
 

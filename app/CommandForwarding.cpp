@@ -37,7 +37,8 @@ bool answersByItself(const QStringList& arguments) {
 }
 
 void printReply(const CommandProtocol::Reply& reply) {
-    std::cout << reply.out.toStdString() << std::flush;
+    std::cout.write(reply.out.constData(), reply.out.size());
+    std::cout.flush();
     std::cerr << reply.err.toStdString() << std::flush;
 }
 
@@ -47,7 +48,7 @@ int fail(const QString& text) {
 }
 
 std::optional<int> offerToInstance(InstanceGate& gate, const QStringList& arguments) {
-    const InstanceGate::Outcome outcome = gate.sendOrLock({arguments}, replyTimeout, lockPatience);
+    const InstanceGate::Outcome outcome = gate.sendOrLock({arguments, true}, replyTimeout, lockPatience);
     switch (outcome.kind) {
     case InstanceGate::Outcome::Kind::replied:
         printReply(outcome.reply);

@@ -246,10 +246,10 @@ void CommandServer::read(QLocalSocket* socket) {
     QPointer<QLocalSocket> target(socket);
     const std::chrono::milliseconds drainTimeout = m_limits.requestTimeout;
     // `connection` may be gone once the handler returns: a reply given at once closes the socket.
-    m_handler(*request, [target, drainTimeout](const CommandProtocol::Reply& reply) {
+    m_handler(*request, [target, drainTimeout, raw = request->rawOutput](const CommandProtocol::Reply& reply) {
         if (!target)
             return; // the command gave up waiting
-        target->write(CommandProtocol::frame(CommandProtocol::encode(reply)));
+        target->write(CommandProtocol::replyStream(reply, raw));
         target->disconnectFromServer();
         // A peer that never reads would keep the reply, and its place, for ever.
         abortLater(target, drainTimeout);

@@ -68,7 +68,7 @@ void Instance::handle(const CommandProtocol::Request& request, const CommandServ
     std::ostringstream out;
     std::ostringstream err;
     const int status = m_commands.run(request.arguments, out, err);
-    CommandProtocol::Reply reply{status, QString::fromStdString(out.str()),
+    CommandProtocol::Reply reply{status, QByteArray::fromStdString(out.str()),
                                  QString::fromStdString(err.str())};
     // The command's restore is finished only once its windows are in place.
     whenRestoresSettled(m_store->restoreService(), this, [respond, reply] { respond(reply); });

@@ -135,7 +135,7 @@ protected:
             [this](const Request& request, const CommandServer::Respond& respond) {
                 requests.push_back(request);
                 if (answer)
-                    respond(Reply{0, request.arguments.join(' ') + "\n", {}});
+                    respond(Reply{0, (request.arguments.join(' ') + "\n").toUtf8(), {}});
                 else
                     held.push_back(respond);
             },

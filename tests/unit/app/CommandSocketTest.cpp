@@ -73,6 +73,23 @@ TEST_F(CommandSocketTest, RequestReachesTheHandlerAndTheReplyComesBack) {
     EXPECT_EQ(received, (std::vector<Request>{Request{{"list", "--json"}}}));
 }
 
+// `list --json` of a large list: more than a frame may hold, and no byte is changed on the way.
+TEST_F(CommandSocketTest, ALargeOutputArrivesWholeWhenAskedForRaw) {
+    QByteArray output(20 * 1024 * 1024, 'x');
+    for (qsizetype i = 0; i < output.size(); i += 4093)
+        output[i] = static_cast<char>(i % 251);
+    CommandServer server([&](const Request&, const CommandServer::Respond& respond) {
+        respond(Reply{0, output, "done\n"});
+    });
+    ASSERT_TRUE(server.listen(socketPath, nullptr));
+
+    const CommandClient::Result result = exchange(Request{{"list", "--json"}, true}, 30s);
+
+    ASSERT_TRUE(std::holds_alternative<Reply>(result));
+    EXPECT_TRUE(std::get<Reply>(result).out == output);
+    EXPECT_EQ(std::get<Reply>(result).err, "done\n");
+}
+
 TEST_F(CommandSocketTest, ALaterReplyIsWaitedFor) {
     CommandServer server([&](const Request&, const CommandServer::Respond& respond) {
         QTimer::singleShot(300, [respond] { respond(Reply{0, "placed\n", ""}); });
