@@ -6,7 +6,8 @@
 // instance costs at rest: its resident memory after 10 captures and restores
 // with a store of 20 workspaces, and its threads' wake-ups over an idle minute
 // (PELLORY_BENCH_IDLE_SECONDS); and its start-up with a store of 1,000
-// workspaces, to the first answer on its socket. Prints the ratios at the end.
+// workspaces, to the first answer on its socket, and `list --json` of those
+// workspaces through it beside Python. Prints the ratios at the end.
 // Needs a desktop: run through run-on-desktop.sh.
 
 #include "TestClient.h"
@@ -181,12 +182,23 @@ std::map<std::string, long> readStatus(pid_t pid, const char* file, const std::v
     return values;
 }
 
-long wakeUps(pid_t pid) {
-    long total = 0;
+/** Voluntary context switches of each thread of `pid`: each is one wake-up. */
+std::map<QString, long> wakeUps(pid_t pid) {
+    std::map<QString, long> threads;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const std::string file = "task/" + thread.toStdString() + "/status";
-        total += readStatus(pid, file.c_str(), {"voluntary_ctxt_switches"})["voluntary_ctxt_switches"];
+        threads[thread] = readStatus(pid, file.c_str(), {"voluntary_ctxt_switches"})["voluntary_ctxt_switches"];
+    }
+    return threads;
+}
+
+/** Wake-ups between two readings: a thread that ended meanwhile counts none, a new one all of its own. */
+long wakeUpsBetween(const std::map<QString, long>& before, const std::map<QString, long>& after) {
+    long total = 0;
+    for (const auto& [thread, count] : after) {
+        const auto earlier = before.find(thread);
+        total += count - (earlier == before.end() ? 0 : earlier->second);
     }
     return total;
 }
@@ -209,9 +221,9 @@ void BM_Instance_MemoryAndIdle(benchmark::State& state) {
                                 : 60;
     long woke = 0;
     for (auto _ : state) {
-        const long before = wakeUps(pid);
+        const std::map<QString, long> before = wakeUps(pid);
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        woke = wakeUps(pid) - before;
+        woke = wakeUpsBetween(before, wakeUps(pid));
     }
     state.counters["rssMB"] = double(memory.count("VmRSS") ? memory.at("VmRSS") : 0) / 1024.0;
     state.counters["anonMB"] = double(memory.count("RssAnon") ? memory.at("RssAnon") : 0) / 1024.0;
@@ -245,6 +257,44 @@ void BM_Instance_StartWithLargeStore(benchmark::State& state) {
     seedStore(20, 10);
 }
 BENCHMARK(BM_Instance_StartWithLargeStore)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// `pellory list --json` over 1,000 workspaces through the running instance, beside Python's json.load and
+// indented, sorted json.dump of the same file.
+bool g_largeStoreRunning = false;
+
+void largeStoreInstance(const benchmark::State&) {
+    if (g_largeStoreRunning)
+        return;
+    g_instance.reset();
+    seedStore(1000, 20);
+    g_instance = std::make_unique<RunningInstance>();
+    g_largeStoreRunning = true;
+}
+
+void BM_ListJson_Pellory(benchmark::State& state) {
+    for (auto _ : state) {
+        if (run({PELLORY_BINARY, "list", "--json"}) != 0)
+            state.SkipWithError("list --json failed");
+    }
+}
+
+void BM_ListJson_Python(benchmark::State& state) {
+    const std::string file = (dataFolder() + QStringLiteral("/states.json")).toStdString();
+    const std::string python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? "/usr/bin/python3" : "python3";
+    for (auto _ : state) {
+        run({python, "-c",
+             "import json, sys\nwith open(sys.argv[1]) as f: states = json.load(f)\n"
+             "json.dump(states, sys.stdout, indent=4, sort_keys=True)\n",
+             file});
+    }
+}
+BENCHMARK(BM_ListJson_Python)->Setup(largeStoreInstance)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ListJson_Pellory)
+    ->Name("BM_ListJson_Pellory/instance")
+    ->Setup(largeStoreInstance)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -291,7 +341,7 @@ int main(int argc, char** argv) {
     auto& t = reporter.times;
     auto ratio = [&](const char* what, const std::string& ours, const std::string& theirs, double wanted) {
         if (t.count(ours) && t.count(theirs) && t[theirs] > 0)
-            std::printf("%-34s %7.2f ms / %6.2f ms = %5.2f (at most %.0f wanted)\n", what, t[ours], t[theirs],
+            std::printf("%-34s %7.2f ms / %6.2f ms = %5.2f (at most %.1f wanted)\n", what, t[ours], t[theirs],
                         t[ours] / t[theirs], wanted);
     };
     std::printf("\n%d windows\n", kClients * kWindowsPerClient);
@@ -308,6 +358,8 @@ int main(int argc, char** argv) {
                     c["rssMB"], c["rssMB"] / 40.0, c["anonMB"], c["fileMB"], c["pssMB"]);
     if (c.count("wakeUps"))
         std::printf("instance wake-ups at rest: %.0f in %.0f s (0 wanted)\n", c["wakeUps"], c["idleSeconds"]);
+    ratio("list --json, instance / Python", "BM_ListJson_Pellory/instance/min_time:3.000/real_time",
+          "BM_ListJson_Python/min_time:3.000/real_time", 0.2);
     if (t.count("BM_Instance_StartWithLargeStore/iterations:5/manual_time"))
         std::printf("start-up with 1,000 workspaces to the first answer: %.0f ms / 200 ms = %.2f\n",
                     t["BM_Instance_StartWithLargeStore/iterations:5/manual_time"],
