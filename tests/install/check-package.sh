@@ -52,6 +52,7 @@ grep -q '\$' <<<"$depends" && fail "Depends holds an unresolved substitution"
 
 # --- files ------------------------------------------------------------------------------
 expected="/usr/bin/pellory
+/usr/libexec/pellory/pellory-desktop
 /usr/share/applications/pellory.desktop
 /usr/share/bash-completion/completions/pellory
 /usr/share/fish/vendor_completions.d/pellory.fish
@@ -65,8 +66,10 @@ if [ "$files" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$files") >&2
     fail "the package holds other files than expected"
 fi
-dpkg-deb --fsys-tarfile "$deb" | tar -x -O ./usr/bin/pellory >"$work/pellory"
-file -b "$work/pellory" | grep -q "not stripped" && fail "the binary is not stripped"
+for binary in usr/bin/pellory usr/libexec/pellory/pellory-desktop; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -O "./$binary" >"$work/binary"
+    file -b "$work/binary" | grep -q "not stripped" && fail "/$binary is not stripped"
+done
 
 # --- install and remove in a private dpkg root ---------------------------------------------
 # The dependencies live in the machine's database, not in this one: --force-depends.
