@@ -11,10 +11,12 @@
 #include "app/StoreCommands.h"
 #include "app/TerminationSignals.h"
 #include "store/WorkspaceStore.h"
+#include "workspace/WorkspaceRestoreService.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -95,11 +97,19 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
         }
         return &platform.screens();
     });
-    const int status = commandLine.run(arguments, std::cout, std::cerr);
+    // A restore's problems are printed below as the command's own; the log
+    // would say them twice.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellory.restore.warning=false"));
+    int status = commandLine.run(arguments, std::cout, std::cerr);
     if (WorkspaceStore* opened = store.opened()) {
         // The store must stay (and the lock be held) until its windows are placed.
+        // The store opens with the command, so every restore it started counts.
         bool settled = false;
-        whenRestoresSettled(opened->restoreService(), application.get(), [&] {
+        whenRestoresSettled(opened->restoreService(), 0, application.get(), [&](const QStringList& problems) {
+            if (!problems.isEmpty()) {
+                std::cerr << problemLines(problems).toStdString() << std::flush;
+                status = CommandLine::failure;
+            }
             settled = true;
             QCoreApplication::quit();
         });

@@ -37,9 +37,12 @@ struct InertPlatform {
         std::optional<std::vector<WindowId>> applicationWindows(ProcessId) override { return std::nullopt; }
         bool isTerminated(ProcessId) override { return true; }
         std::optional<QRectF> windowFrame(WindowId) override { return std::nullopt; }
-        void setWindowFrame(WindowId, const QRectF&) override {}
+        std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) override {
+            return std::vector<std::optional<QString>>(windows.size());
+        }
+        std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>&) override { return {}; }
         void raiseWindow(WindowId) override {}
-        void activateApplication(ProcessId) override {}
+        void activateApplication(const std::vector<ProcessId>&) override {}
         void warpPointer(QPointF) override {}
         void hideOtherApplications(const QStringList&, const std::vector<RunningApplication>&) override {}
         void showApplicationWindows(const QStringList&, const std::vector<RunningApplication>&) override {}

@@ -32,6 +32,7 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
 
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
+    const std::uint64_t number = ++m_restoresStarted;
 
     // One reading of what runs serves every step of this phase (each reading
     // resolves every window's app anew). Hiding and showing windows changes no
@@ -61,10 +62,23 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted] {
-            restorer.restoreWindowFrames(windows, coldStarted);
+        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted,
+                                            problems = m_problems, number, name = state.name] {
+            const std::vector<WindowSnapshot> unplaced = restorer.restoreWindowFrames(windows, coldStarted);
+            if (!unplaced.empty())
+                problems->note(number, unplacedText(name, unplaced));
         });
     }
+}
+
+QString WorkspaceRestoreService::unplacedText(const QString& workspace,
+                                             const std::vector<WindowSnapshot>& windows) {
+    QStringList named;
+    for (const WindowSnapshot& window : windows) {
+        const QString app = window.appName.isEmpty() ? window.bundleIdentifier : window.appName;
+        named << (window.title.isEmpty() ? app : QStringLiteral("%1 \u201c%2\u201d").arg(app, window.title));
+    }
+    return QStringLiteral("Windows of \u201c%1\u201d not placed: %2.").arg(workspace, named.join(QStringLiteral(", ")));
 }
 
 QStringList WorkspaceRestoreService::appsWithWindows(const WorkspaceState& state) {

@@ -10,6 +10,7 @@
 #include "platform/ScreenSource.h"
 #include "platform/ScriptRunner.h"
 #include "platform/WindowServer.h"
+#include "workspace/RestoreProblems.h"
 #include "workspace/WorkspaceRestoreError.h"
 
 #include <QSet>
@@ -55,6 +56,19 @@ public:
      */
     int pendingDelayedWork() const { return m_pendingWork->load(); }
 
+    /** How many restores this service has started; the latest one has this number. Main thread. */
+    std::uint64_t restoresStarted() const { return m_restoresStarted; }
+
+    /**
+     * The problems the delayed work of the restores numbered after `restore`
+     * ran into (windows that did not take their frames), handed over once.
+     * Any thread.
+     */
+    QStringList takeProblemsAfter(std::uint64_t restore) const { return m_problems->takeAfter(restore); }
+
+    /** The line that names the windows of `workspace` that were not placed. */
+    static QString unplacedText(const QString& workspace, const std::vector<WindowSnapshot>& windows);
+
     /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
     static bool isOpenableURL(const QString& text);
 
@@ -84,6 +98,8 @@ private:
     ScreenSource& m_screens;
     const PlatformProfile& m_profile;
     std::shared_ptr<std::atomic<int>> m_pendingWork = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<RestoreProblems> m_problems = std::make_shared<RestoreProblems>();
+    std::uint64_t m_restoresStarted = 0;
 };
 
 } // namespace pellory
