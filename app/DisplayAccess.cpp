@@ -31,11 +31,24 @@ void exitOnFatal(QtMsgType type, const QMessageLogContext& context, const QStrin
 XcbPlatformChoice::XcbPlatformChoice() : m_set(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     if (m_set)
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Drawing through Xwayland, Qt's XInput2 handling crashes at the first
+    // input-device change KWin 6's Xwayland announces (a key sent through
+    // fake input, a keyboard plugged in). Core input loses only touch and
+    // smooth scrolling, which the panel does not need.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("xcb") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_XCB_NO_XI2")) {
+        qputenv("QT_XCB_NO_XI2", "1");
+        m_noXi2 = true;
+    }
 }
 
 XcbPlatformChoice::~XcbPlatformChoice() {
+    // Qt read both when it connected; the apps a restore launches get the session's own.
     if (m_set)
         qunsetenv("QT_QPA_PLATFORM");
+    if (m_noXi2)
+        qunsetenv("QT_XCB_NO_XI2");
 }
 
 std::optional<QString> displayProblem(std::chrono::milliseconds timeout) {

@@ -22,6 +22,7 @@ public:
 
 private:
     bool m_set = false;
+    bool m_noXi2 = false;
 };
 
 /**
