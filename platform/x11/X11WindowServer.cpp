@@ -21,7 +21,7 @@ constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 // What naming a window's application needs (see applicationsOfLocked).
 constexpr unsigned kApplicationFields = R::Pid | R::Class | R::Type | R::State | R::Identity;
 // How long placing windows waits for the manager to have moved them.
-constexpr auto kPlacementBound = std::chrono::milliseconds(1000);
+constexpr auto kPlacementBound = std::chrono::milliseconds(3000);
 
 // The window's type: the first one listed that this backend knows (clients may
 // list types of their own first, in order of preference); normal when none.
