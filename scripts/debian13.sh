@@ -166,10 +166,16 @@ bootstrap() {
     touch "$done_mark"
 }
 
+# apt's progress goes to a log, shown when it fails.
 dependencies() {
-    inside bash "$src/scripts/install-deps.sh"
-    if [ ${#EXTRA_PACKAGES[@]} -gt 0 ]; then
-        inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${EXTRA_PACKAGES[@]}"
+    local log=$dir/dependencies.log
+    say "installing the dependencies in the root (log: $log)"
+    local extra=(true)
+    [ ${#EXTRA_PACKAGES[@]} -eq 0 ] ||
+        extra=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${EXTRA_PACKAGES[@]}")
+    if ! { inside bash "$src/scripts/install-deps.sh" && inside "${extra[@]}"; } >"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        die "installing the dependencies in the root failed (whole log: $log)"
     fi
 }
 
