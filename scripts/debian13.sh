@@ -222,6 +222,8 @@ if [ "$command" = __enter ]; then
 fi
 [ -n "$command" ] || usage
 [ "$(id -u)" -eq 0 ] || die "run as root: debootstrap, chroot and mounts need it"
+unshare --mount --propagation private true 2>/dev/null ||
+    die "cannot make a private mount namespace (unshare --mount): this needs CAP_SYS_ADMIN"
 case "$command" in
     create) lock; t=$(now); bootstrap; say "debootstrap $(took "$t")"
             t=$(now); dependencies; say "dependencies $(took "$t")" ;;
@@ -230,6 +232,6 @@ case "$command" in
     run) [ $# -gt 0 ] || usage; inside "$@" ;;
     shell) inside bash -i ;;
     remove) lock; [ -e "$root" ] && remove_tree "$root"; [ -e "$build" ] && remove_tree "$build"
-            rm -rf "$root.partial"; say "removed $root and $build" ;;
+            [ -e "$root.partial" ] && remove_tree "$root.partial"; say "removed $root and $build" ;;
     *) usage ;;
 esac
