@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellory")));
         applyDarkAppearance(*qApp);
         auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),
-                                                     instance.windowControlUnavailable()},
+                                                     instance.windowControlUnavailable(), &instance.ownWindows()},
                                          &instance);
         QObject::connect(&instance, &Instance::showRequested, tray, &TrayApplication::openMainWindow);
         tray->start();
