@@ -203,7 +203,7 @@ TEST_F(SessionPlacedPanel, TheSessionPutsTheShownPanelBesideTheAnchor) {
     EXPECT_TRUE(placed.shown) << "asked before the window was on screen, where the session cannot find it";
     // Centred under the anchor, as the popup is placed by Qt.
     EXPECT_EQ(placed.topLeft, QPoint(anchor.center().x() - MenuBarPanel::panelWidth / 2, anchor.bottom() + 6));
-    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::Popup)) << "a Wayland client cannot show a parentless popup";
+    EXPECT_EQ(panel->windowType(), Qt::Tool) << "a Wayland client cannot show a parentless popup";
 
     // Shown again, placed again: the session forgets a hidden window's place.
     panel->hide();
