@@ -84,6 +84,8 @@ TEST(KWinInterface, ATrayClickOpensTheWaylandPanelAtThePointerAndKeysDoNotEndIt)
         // A second click closes it.
         ASSERT_TRUE(host.activate(item, click.at));
         EXPECT_TRUE(waitUntil([&] { return windowsOf(kwin, instance.pid(), "Pellory").empty(); }, 5s));
+        // A click right after the panel closed is the one that closed it (by taking the focus away).
+        spinFor(400ms);
     }
     EXPECT_EQ(instance.stop(), 0);
 }

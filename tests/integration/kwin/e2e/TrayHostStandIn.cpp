@@ -59,7 +59,7 @@ TrayHostStandIn::TrayHostStandIn()
     m_thread->start();
     m_serving = m_bus.isConnected() &&
                 m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
-                                     QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                     QDBusConnection::ExportAllSlots |
                                          QDBusConnection::ExportAllProperties) &&
                 m_bus.registerService(watcherName);
 }
