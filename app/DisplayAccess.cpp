@@ -39,7 +39,8 @@ QtPlatformChoice QtPlatformChoice::decide(const QByteArray& requested, const QBy
     return choice;
 }
 
-QList<QByteArray> QtPlatformChoice::candidates(const QByteArray& requested, const QByteArray& waylandDisplay) {
+QList<QByteArray> QtPlatformChoice::candidates(const QByteArray& requested,
+                                               const QByteArray& waylandDisplay) {
     const QByteArray effective =
         !requested.isEmpty() ? requested : (waylandDisplay.isEmpty() ? QByteArray("xcb") : "wayland;xcb");
     QList<QByteArray> platforms;

@@ -81,8 +81,8 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
     std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
-    std::unique_ptr<QCoreApplication> application = x11 ? std::make_unique<QGuiApplication>(argc, argv)
-                                                        : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        x11 ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     qtPlatform.reset();
     startup.reset();
 

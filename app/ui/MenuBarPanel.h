@@ -4,8 +4,8 @@
 #include "model/WorkspaceState.h"
 
 #include <QPointer>
-#include <optional>
 #include <QWidget>
+#include <optional>
 
 class QGridLayout;
 class QLineEdit;

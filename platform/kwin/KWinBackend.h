@@ -12,8 +12,9 @@ namespace pellory {
 
 /**
  * KDE Plasma on Wayland: windows (Pellory's own too) through KWin's scripting
- * service, outputs through its output-device protocol, hotkeys through kglobalaccel. Needs a
- * QCoreApplication (D-Bus); `identities` must outlive the backend.
+ * service, outputs through its output-device protocol, hotkeys through
+ * kglobalaccel. Needs a QCoreApplication (D-Bus); `identities` must outlive the
+ * backend.
  */
 class KWinBackend : public DesktopBackend {
 public:

@@ -179,7 +179,8 @@ TEST_F(MenuBarPanelTest, QuickCaptureRowGrowsThePanel) {
     EXPECT_EQ(panel->width(), MenuBarPanel::panelWidth);
 }
 
-/** The panel as a Wayland client shows it: the session places it, and it closes when it loses the keyboard. */
+/** The panel as a Wayland client shows it: the session places it, and it closes when it loses the keyboard.
+ */
 class SessionPlacedPanel : public MenuBarPanelTest {
 protected:
     FakeOwnWindows session;
@@ -202,7 +203,8 @@ TEST_F(SessionPlacedPanel, TheSessionPutsTheShownPanelBesideTheAnchor) {
     EXPECT_EQ(placed.title, panel->windowTitle());
     EXPECT_TRUE(placed.shown) << "asked before the window was on screen, where the session cannot find it";
     // Centred under the anchor, as the popup is placed by Qt.
-    EXPECT_EQ(placed.topLeft, QPoint(anchor.center().x() - MenuBarPanel::panelWidth / 2, anchor.bottom() + 6));
+    EXPECT_EQ(placed.topLeft,
+              QPoint(anchor.center().x() - MenuBarPanel::panelWidth / 2, anchor.bottom() + 6));
     EXPECT_EQ(panel->windowType(), Qt::Tool) << "a Wayland client cannot show a parentless popup";
 
     // Shown again, placed again: the session forgets a hidden window's place.

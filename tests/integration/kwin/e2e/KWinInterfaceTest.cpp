@@ -63,8 +63,8 @@ TEST(KWinInterface, ATrayClickOpensTheWaylandPanelAtThePointerAndKeysDoNotEndIt)
         std::vector<KWinWindow> panel;
         const auto placed = [&] {
             panel = windowsOf(kwin, instance.pid(), QStringLiteral("Pellory"));
-            return panel.size() == 1 &&
-                   panel.front().frame.toRect() == click.expected(click.at, int(panel.front().frame.height()));
+            return panel.size() == 1 && panel.front().frame.toRect() ==
+                                            click.expected(click.at, int(panel.front().frame.height()));
         };
         EXPECT_TRUE(waitUntil(placed, 10s))
             << (panel.empty() ? std::string("no panel shown")

@@ -57,11 +57,11 @@ TrayHostStandIn::TrayHostStandIn()
     m_watcher->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_watcher, &QObject::deleteLater);
     m_thread->start();
-    m_serving = m_bus.isConnected() &&
-                m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
-                                     QDBusConnection::ExportAllSlots |
-                                         QDBusConnection::ExportAllProperties) &&
-                m_bus.registerService(watcherName);
+    m_serving =
+        m_bus.isConnected() &&
+        m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
+        m_bus.registerService(watcherName);
 }
 
 TrayHostStandIn::~TrayHostStandIn() {
@@ -79,9 +79,9 @@ QStringList TrayHostStandIn::items() const {
 }
 
 bool TrayHostStandIn::activate(const QString& item, QPoint at) {
-    QDBusMessage click =
-        QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    QDBusMessage click = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                        QStringLiteral("org.kde.StatusNotifierItem"),
+                                                        QStringLiteral("Activate"));
     click << at.x() << at.y();
     return m_bus.call(click, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
