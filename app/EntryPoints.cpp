@@ -70,17 +70,20 @@ void print(const CommandProtocol::Reply& reply) {
 /** Runs the command here; the caller holds the lock. */
 int runInProcess(int argc, char** argv, const QStringList& arguments) {
     const bool desktop = commandNeedsWindowControl(arguments.front());
-    if (desktop && qEnvironmentVariableIsEmpty("DISPLAY"))
+    // X11's screens and keys go through Qt's xcb connection. The KWin backend keeps connections of
+    // its own, and other Wayland sessions have no backend: there Qt's GUI is not needed.
+    const bool x11 = desktop && !isWaylandSession(SessionEnvironment::current());
+    if (x11 && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
-    if (desktop) {
+    if (x11) {
         if (const std::optional<QString> problem = displayProblem())
             return fail(QStringLiteral("%1 needs the X display: %2").arg(arguments.front(), *problem));
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
-    std::optional<XcbPlatformChoice> xcb(std::in_place);
-    std::unique_ptr<QCoreApplication> application = desktop ? std::make_unique<QGuiApplication>(argc, argv)
-                                                            : std::make_unique<QCoreApplication>(argc, argv);
-    xcb.reset();
+    std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
+    std::unique_ptr<QCoreApplication> application =
+        x11 ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    qtPlatform.reset();
     startup.reset();
 
     DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
@@ -164,9 +167,9 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
     if (const std::optional<QString> problem = displayProblem())
         return fail(*problem);
     std::optional<StartupFatalGuard> startup(std::in_place);
-    std::optional<XcbPlatformChoice> xcb(std::in_place);
+    std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
     QApplication application(argc, argv);
-    xcb.reset();
+    qtPlatform.reset();
     startup.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();

@@ -3,6 +3,7 @@
 #include "platform/AnalyticsSink.h"
 #include "platform/AppLauncher.h"
 #include "platform/HotkeyService.h"
+#include "platform/OwnWindows.h"
 #include "platform/ScreenSource.h"
 #include "platform/ScriptRunner.h"
 #include "platform/SleepWakeSource.h"
@@ -48,6 +49,10 @@ struct InertPlatform {
         void showApplicationWindows(const QStringList&, const std::vector<RunningApplication>&) override {}
         void terminateApplication(ProcessId) override {}
     };
+    struct Own : OwnWindows {
+        std::optional<QPoint> pointerPosition() override { return std::nullopt; }
+        bool placeOwnWindow(const QString&, QPoint) override { return false; }
+    };
     struct Launcher : AppLauncher {
         bool isInstalled(const QString&) override { return false; }
         bool openApplication(const QString&, bool) override { return false; }
@@ -65,6 +70,7 @@ struct InertPlatform {
     SleepWake sleepWake;
     Hotkeys hotkeys;
     Windows windows;
+    Own ownWindows;
     Launcher launcher;
     Scripts scripts;
     Analytics analytics;

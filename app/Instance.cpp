@@ -47,6 +47,10 @@ const Clock& Instance::clock() const {
     return m_platform->clock();
 }
 
+OwnWindows& Instance::ownWindows() const {
+    return m_platform->ownWindows();
+}
+
 std::optional<QString> Instance::windowControlUnavailable() const {
     return m_platform->windowControlUnavailable();
 }

@@ -31,4 +31,9 @@ QString act() {
     return script;
 }
 
+QString ownWindow() {
+    static const QString script = withCommon(QStringLiteral("own.js"));
+    return script;
+}
+
 } // namespace pellory::KWinWindowScripts

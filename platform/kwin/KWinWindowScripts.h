@@ -4,8 +4,8 @@
 
 /**
  * The scripts the KWin backend runs, each with the shared part (scripts/common.js)
- * in front. Their parameters and answers are described in scripts/list.js and
- * scripts/act.js.
+ * in front. Their parameters and answers are described in scripts/list.js,
+ * scripts/act.js and scripts/own.js.
  */
 namespace pellory::KWinWindowScripts {
 
@@ -14,5 +14,8 @@ QString list();
 
 /** Places, activates, minimises, shows, closes or reads windows (scripts/act.js). */
 QString act();
+
+/** Reads the pointer and places Pellory's own windows (scripts/own.js). */
+QString ownWindow();
 
 } // namespace pellory::KWinWindowScripts
