@@ -44,6 +44,7 @@ struct InertPlatform {
         std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>&) override { return {}; }
         void raiseWindow(WindowId) override {}
         void activateApplication(const std::vector<ProcessId>&) override {}
+        void focusWindow(WindowId) override {}
         void warpPointer(QPointF) override {}
         void hideOtherApplications(const QStringList&, const std::vector<RunningApplication>&) override {}
         void showApplicationWindows(const QStringList&, const std::vector<RunningApplication>&) override {}

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct WindowPlacement {
     QRectF frame;
     bool operator==(const WindowPlacement&) const = default;
 };
+
+/**
+ * Whether a window whose outer frame starts at `at` took `placement`: its
+ * position within a pixel. Its size may differ by what the window's size
+ * hints (or its client) allowed.
+ */
+inline bool tookPlacement(QPointF at, const WindowPlacement& placement) {
+    const QPointF wanted = placement.frame.normalized().topLeft();
+    return std::abs(at.x() - wanted.x()) <= 1 && std::abs(at.y() - wanted.y()) <= 1;
+}
 
 /**
  * Reading and moving other applications' windows. Every operation may be
@@ -81,6 +92,11 @@ public:
      * With nothing on screen the frontmost minimised window comes back.
      */
     virtual void activateApplication(const std::vector<ProcessId>& processes) = 0;
+    /**
+     * Brings this one window to the front and gives it focus; every other
+     * window keeps its place, its app's other windows included.
+     */
+    virtual void focusWindow(WindowId window) = 0;
     /** Moves the mouse pointer to a point in window coordinates. */
     virtual void warpPointer(QPointF point) = 0;
     /**

@@ -272,13 +272,17 @@ void WindowFrameRestorer::focusFrontmost(const std::vector<WindowSnapshot>& wind
     });
     if (group == groups.end() || group->processes.empty())
         return;
-    // Activating the app keeps its windows' order, which the raises left with
-    // the frontmost saved window on top: the pointer goes there.
-    m_windows->activateApplication(group->processes);
     WindowId target = 0;
     if (!group->saved.empty() && group->pairs.front()) {
+        // The raises left the frontmost saved window on top, its app's other
+        // windows behind it in their saved order: focusing that one window
+        // keeps all of that, however far the window manager still lags behind
+        // the raises.
         target = group->live[*group->pairs.front()].id;
+        m_windows->focusWindow(target);
     } else {
+        // Activating the app keeps its windows' order among themselves.
+        m_windows->activateApplication(group->processes);
         std::optional<std::vector<WindowId>> appWindows = m_windows->applicationWindows(group->processes.front());
         if (!appWindows || appWindows->empty())
             return;

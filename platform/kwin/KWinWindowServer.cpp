@@ -5,7 +5,6 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
-#include <cmath>
 #include <unistd.h>
 
 namespace pellory {
@@ -372,8 +371,7 @@ std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacem
         const WindowPlacement* p = byUuid.value(o.value(QLatin1String("id")).toString());
         const QJsonObject f = o.value(QLatin1String("frame")).toObject();
         const QPointF at(f.value(QLatin1String("x")).toDouble(), f.value(QLatin1String("y")).toDouble());
-        const QPointF wanted = p ? p->frame.normalized().topLeft() : at;
-        if (p && (std::abs(at.x() - wanted.x()) > 1 || std::abs(at.y() - wanted.y()) > 1))
+        if (p && !tookPlacement(at, *p))
             missed.push_back(p->window);
     }
     return missed;
@@ -396,6 +394,10 @@ std::vector<WindowId> KWinWindowServer::setWindowFrames(const std::vector<Window
 }
 
 void KWinWindowServer::raiseWindow(WindowId window) {
+    act(QStringLiteral("activate"), {window});
+}
+
+void KWinWindowServer::focusWindow(WindowId window) {
     act(QStringLiteral("activate"), {window});
 }
 

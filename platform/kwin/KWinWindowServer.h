@@ -52,6 +52,7 @@ public:
     std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>& placements) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(const std::vector<ProcessId>& processes) override;
+    void focusWindow(WindowId window) override;
     void warpPointer(QPointF point) override;
     void hideOtherApplications(const QStringList& kept,
                                const std::vector<RunningApplication>& running) override;

@@ -36,6 +36,17 @@ QByteArray bytesOf(const PropertyReply& reply) {
                       xcb_get_property_value_length(reply.get()));
 }
 
+/** The 32-bit values of a property (atoms, windows, cardinals); empty when it is missing or of another format. */
+std::vector<uint32_t> valuesOf(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    const PropertyReply reply(xcb_get_property_reply(c, cookie, &error));
+    std::free(error); // a vanished window: the property simply is not there
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 QString textOf(const PropertyReply& reply) {
     QByteArray raw = bytesOf(reply);
     if (const auto nul = raw.indexOf('\0'); nul >= 0)
@@ -117,14 +128,8 @@ KWinXwaylandProperties::read(const std::vector<uint32_t>& windows) {
         p.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
         p.gtkApplicationId = textOf(takeProperty(c, cookies[i].gtkId));
         p.kdeDesktopFile = textOf(takeProperty(c, cookies[i].kdeFile));
-        xcb_generic_error_t* error = nullptr;
-        const PropertyReply protocols(xcb_get_property_reply(c, cookies[i].protocols, &error));
-        std::free(error);
-        if (protocols && protocols->format == 32) {
-            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(protocols.get()));
-            const int count = xcb_get_property_value_length(protocols.get()) / 4;
-            p.acceptsDelete = std::find(atoms, atoms + count, m_deleteWindow) != atoms + count;
-        }
+        const std::vector<uint32_t> protocols = valuesOf(c, cookies[i].protocols);
+        p.acceptsDelete = std::find(protocols.begin(), protocols.end(), m_deleteWindow) != protocols.end();
         if (wmClass)
             result.emplace(windows[i], std::move(p));
     }
@@ -140,14 +145,8 @@ std::vector<uint32_t> KWinXwaylandProperties::locate(const std::vector<XwaylandW
         return found;
     xcb_connection_t* c = m_connection;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_generic_error_t* error = nullptr;
-    const PropertyReply list(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, m_clientList, XCB_ATOM_WINDOW, 0, 1 << 16), &error));
-    std::free(error);
-    if (!list || list->format != 32)
-        return found;
-    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-    const std::vector<xcb_window_t> clients(ids, ids + xcb_get_property_value_length(list.get()) / 4);
+    const std::vector<xcb_window_t> clients =
+        valuesOf(c, xcb_get_property(c, 0, root, m_clientList, XCB_ATOM_WINDOW, 0, 1 << 16));
 
     struct Cookies {
         xcb_get_property_cookie_t pid, name;
@@ -167,11 +166,8 @@ std::vector<uint32_t> KWinXwaylandProperties::locate(const std::vector<XwaylandW
     std::vector<Client> known;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         Client client{clients[i], 0, {}, {}};
-        xcb_generic_error_t* pidError = nullptr;
-        const PropertyReply pid(xcb_get_property_reply(c, cookies[i].pid, &pidError));
-        std::free(pidError);
-        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4)
-            client.pid = *static_cast<const uint32_t*>(xcb_get_property_value(pid.get()));
+        if (const std::vector<uint32_t> pid = valuesOf(c, cookies[i].pid); pid.size() == 1)
+            client.pid = pid.front();
         client.title = textOf(takeProperty(c, cookies[i].name));
         xcb_generic_error_t* originError = nullptr;
         std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> origin(

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <unistd.h>
 
@@ -323,9 +322,7 @@ std::vector<WindowId> X11WindowServer::setWindowFrames(const std::vector<WindowP
         for (std::size_t i = 0; i < infos.size(); ++i) {
             if (!infos[i].exists)
                 continue;
-            const QPointF at = infos[i].frame ? relativeTo(*infos[i].frame, primary).topLeft() : QPointF();
-            const QPointF wanted = placements[i].frame.normalized().topLeft();
-            if (!infos[i].frame || std::abs(at.x() - wanted.x()) > 1 || std::abs(at.y() - wanted.y()) > 1)
+            if (!infos[i].frame || !tookPlacement(relativeTo(*infos[i].frame, primary).topLeft(), placements[i]))
                 missed.push_back(placements[i].window);
         }
         if (missed.empty() || std::chrono::steady_clock::now() >= deadline)
@@ -444,6 +441,13 @@ void X11WindowServer::activateApplication(const std::vector<ProcessId>& processe
     for (auto it = shown.rbegin(); it + 1 != shown.rend(); ++it)
         commands.raise(*it, ewmh);
     commands.activate(shown.front());
+}
+
+void X11WindowServer::focusWindow(WindowId window) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    X11WindowCommands(*m_connection).activate(xcb_window_t(window));
 }
 
 void X11WindowServer::warpPointer(QPointF point) {

@@ -152,6 +152,7 @@ public:
             pids << QString::number(pid);
         record(QStringLiteral("activateApplication %1").arg(pids.join(QLatin1Char(','))));
     }
+    void focusWindow(WindowId window) override { record(QStringLiteral("focusWindow %1").arg(window)); }
     void warpPointer(QPointF point) override {
         record(QStringLiteral("warpPointer %1,%2").arg(point.x()).arg(point.y()));
     }

@@ -31,11 +31,9 @@ function onCurrentDesktop(w) {
 }
 
 // KWin 5 gives an Xwayland window its X window id; KWin 6 gives it to no
-// window, but only X11 windows have X-specific members such as shapeChanged.
+// window. On both, only X11 windows have an updateCaption method.
 function isX11(w) {
-    if (w.windowId)
-        return true;
-    return w.shapeChanged !== undefined || w.updateCaption !== undefined;
+    return !!w.windowId || typeof w.updateCaption === "function";
 }
 
 // Window coordinates start where the caller says (the primary output's

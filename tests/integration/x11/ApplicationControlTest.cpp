@@ -131,6 +131,11 @@ TEST_F(ApplicationControl, ActivatingAnAppRaisesAllItsWindowsInTheirOrder) {
     EXPECT_TRUE(waitUntil([&] { return order() == std::vector<unsigned>{a1, a2, a3, b}; }))
         << "the app's windows come forward together, keeping their order";
     EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a1; }));
+
+    server.focusWindow(a3);
+    EXPECT_TRUE(waitUntil([&] { return order() == std::vector<unsigned>{a3, a1, a2, b}; }))
+        << "focusing one window moves only that one";
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a3; }));
 }
 
 TEST_F(ApplicationControl, UnknownProcessesReadAsTerminated) {

@@ -249,7 +249,10 @@ TEST_F(RestoreFixture, AppsAreRaisedFromTheBackSoTheSavedStackingReturns) {
     time.runUntilIdle();
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
               (QStringList{"raiseWindow 70", "raiseWindow 60", "raiseWindow 51", "raiseWindow 50"}));
-    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")), QStringList{"activateApplication 5"});
+    // Focusing the front window alone: activating the whole app would raise
+    // its windows again, in the order a lagging window manager still shows.
+    EXPECT_EQ(windows.callTexts(QStringLiteral("focusWindow")), QStringList{"focusWindow 50"});
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
 }
 
 TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
@@ -304,10 +307,11 @@ TEST_F(RestoreFixture, NotRunningAppsAreSkippedInLayoutOnly) {
               QStringList{QStringLiteral("setWindowFrame 60 200,200 300x300")});
     // The frontmost saved window's app is not running: no activation, no pointer move.
     EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("focusWindow")).isEmpty());
     EXPECT_TRUE(windows.callTexts(QStringLiteral("warpPointer")).isEmpty());
 }
 
-TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer) {
+TEST_F(RestoreFixture, FocusesTheFrontmostSavedWindowAndCentresThePointer) {
     addApp(5, QStringLiteral("a.A"), {50});
     addApp(6, QStringLiteral("b.B"), {60, 61});
     state.windows = {saved(QStringLiteral("a.A"), 2, QRectF(0, 0, 400, 400)),
@@ -316,7 +320,7 @@ TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer)
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
     const QStringList tail = windows.callTexts().mid(windows.callTexts().size() - 3);
-    EXPECT_EQ(tail, (QStringList{"activateApplication 6", "windowFrame 60", "warpPointer 500,350"}));
+    EXPECT_EQ(tail, (QStringList{"focusWindow 60", "windowFrame 60", "warpPointer 500,350"}));
 }
 
 struct ProcessesCase {
@@ -325,7 +329,6 @@ struct ProcessesCase {
     std::vector<WindowId> onScreen;                                     ///< front first, other apps' too
     int savedWindows;
     std::vector<WindowId> paired; ///< the live window placed on saved window 0, 1, ...
-    const char* activated;        ///< the processes activated together
 };
 
 class ProcessesTest : public RestoreFixture, public testing::WithParamInterface<ProcessesCase> {};
@@ -351,8 +354,8 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
     }
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")), placed);
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), raised);
-    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")),
-              QStringList{QStringLiteral("activateApplication %1").arg(QLatin1String(c.activated))});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("focusWindow")),
+              QStringList{QStringLiteral("focusWindow %1").arg(c.paired.front())});
     // The pointer lands on the window placed on the frontmost saved frame.
     EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 250,250"});
 }
@@ -360,13 +363,13 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
 INSTANTIATE_TEST_SUITE_P(
     Processes, ProcessesTest,
     testing::Values(
-        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, "5,6"},
+        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}},
         ProcessesCase{
-            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, "5,6"},
-        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, "5,6"},
+            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}},
+        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}},
         ProcessesCase{
-            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, "5,6,7"},
-        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, "5,6"}),
+            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}},
+        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}}),
     CaseName());
 
 struct ColdStartCase {
