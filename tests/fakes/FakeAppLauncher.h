@@ -18,8 +18,11 @@ public:
     /** Installed apps that refuse URLs handed to them. */
     QSet<QString> refusingURLs;
     QStringList calls;
-    /** What every program started by startWithURL() reports; running when unset. */
-    std::function<LaunchedProgram::State()> startedProgramState;
+    /**
+     * Makes, as startWithURL() starts a program for a URL, what that program
+     * reports from then on; it reports running when unset.
+     */
+    std::function<std::function<LaunchedProgram::State()>(const QString& url)> programFor;
 
     bool isInstalled(const QString& bundleIdentifier) override {
         calls.push_back(QStringLiteral("isInstalled ") + bundleIdentifier);
@@ -57,7 +60,7 @@ public:
                             .join(QLatin1Char(' ')));
         if (!installed.contains(bundleIdentifier) || refusingURLs.contains(bundleIdentifier))
             return nullptr;
-        return std::make_shared<Program>(startedProgramState);
+        return std::make_shared<Program>(programFor ? programFor(url) : nullptr);
     }
     bool openURL(const QString& url) override {
         calls.push_back(QStringLiteral("openURL ") + url);

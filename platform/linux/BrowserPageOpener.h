@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/AppLauncher.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/ScriptRunner.h"
+#include "platform/WindowServer.h"
+#include "platform/linux/BrowserSessionFreshness.h"
+#include "platform/linux/BrowserSessionReader.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace pellory {
+
+/**
+ * Reopens saved pages in a browser, each in a window of its own, and each at
+ * most once: a page the browser shows already, or brings back by itself as it
+ * starts, is not opened again, and no page is handed over twice. Any thread;
+ * blocks while the browser starts.
+ */
+class BrowserPageOpener {
+public:
+    /**
+     * The longest wait for a starting browser's first window before the rest of
+     * its pages are handed over anyway. A browser starts in a few seconds; the
+     * window placement gives up on an app 1.2 s + 8 s after the restore, so a
+     * window shown later is not placed anyway, and a command that forwarded the
+     * restore waits for this before it answers.
+     */
+    static constexpr Duration browserStartTimeout = std::chrono::seconds(10);
+    static constexpr Duration browserStartPollingInterval = std::chrono::milliseconds(250);
+    /**
+     * After its first window, how long a started browser whose last session had
+     * several windows is watched for bringing them back by itself (after a
+     * crash, or when set to): it opens them together with its first window.
+     */
+    static constexpr Duration ownRestoreWait = std::chrono::seconds(2);
+    /**
+     * How long a copy of the browser that hands a page to the running one is
+     * given to end, telling whether the page was taken: such a copy ends
+     * within a second; one still running after this became a browser itself.
+     */
+    static constexpr Duration handOverTimeout = std::chrono::seconds(5);
+    /** The option both browser families take for opening a URL in a window of its own. */
+    static constexpr const char* newWindowOption = "--new-window";
+
+    /** The references must outlive the opener. */
+    BrowserPageOpener(AppLauncher& launcher, const BrowserSessionReader& sessions,
+                      const BrowserSessionFreshness& freshness, WindowServer& windows, Scheduler& scheduler,
+                      const Clock& clock);
+
+    /**
+     * Opens the saved `urls` (absolute, at least one) that the installed browser
+     * does not show. A browser that is not running starts with one of them and
+     * gets the rest once it shows a window. The pages that did not open, each
+     * with the reason.
+     */
+    std::vector<UnopenedPage> open(const QString& bundleIdentifier, const QStringList& urls);
+
+    /**
+     * `saved` without the URLs that `open` already shows, each open page
+     * standing for one saved URL; order kept. Spelling differences that mean
+     * the same URL (an encoded space or not) do not count.
+     */
+    static QStringList notYetOpen(const QStringList& saved, const QStringList& open);
+
+private:
+    std::vector<UnopenedPage> openInRunningBrowser(const QString& bundleIdentifier, const QStringList& urls);
+    std::vector<UnopenedPage> startBrowser(const QString& bundleIdentifier, const QStringList& urls);
+    /** Hands each URL to the browser in a start of its own; those it did not take. */
+    std::vector<UnopenedPage> handOver(const QString& bundleIdentifier, const QStringList& urls);
+    bool isShowingWindow(const QString& bundleIdentifier) const;
+    /** False when the program ended in failure before the browser showed a window. */
+    bool waitUntilShowingWindow(const QString& bundleIdentifier, const LaunchedProgram& program) const;
+    /** Whether the browser comes to show several windows within ownRestoreWait. */
+    bool bringsBackWindowsOfItsOwn(const QString& bundleIdentifier) const;
+
+    AppLauncher& m_launcher;
+    const BrowserSessionReader& m_sessions;
+    const BrowserSessionFreshness& m_freshness;
+    WindowServer& m_windows;
+    Scheduler& m_scheduler;
+    const Clock& m_clock;
+};
+
+} // namespace pellory
