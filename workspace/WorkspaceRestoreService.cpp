@@ -6,10 +6,42 @@
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/WindowFrameRestorer.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
 #include <algorithm>
 
 namespace pellory {
+
+namespace {
+
+Q_LOGGING_CATEGORY(restoring, "pellory.restore")
+
+/**
+ * The fallback for a browser that could not be scripted at all: the runner
+ * handed it none of the pages, so each goes to the browser once, directly.
+ * The pages that did not open.
+ */
+std::vector<UnopenedPage> openThroughLauncher(AppLauncher& launcher, const QString& bundleIdentifier,
+                                              const QStringList& urls) {
+    QStringList openable;
+    for (const QString& text : urls) {
+        if (WorkspaceRestoreService::isOpenableURL(text))
+            openable.push_back(text);
+    }
+    QString reason;
+    if (!launcher.isInstalled(bundleIdentifier))
+        reason = QStringLiteral("the browser is not installed");
+    else if (!launcher.openURLs(openable, bundleIdentifier))
+        reason = QStringLiteral("the browser could not be started");
+    std::vector<UnopenedPage> unopened;
+    if (!reason.isEmpty()) {
+        for (const QString& url : openable)
+            unopened.push_back({url, reason});
+    }
+    return unopened;
+}
+
+} // namespace
 
 WorkspaceRestoreService::WorkspaceRestoreService(WindowServer& windows, AppLauncher& launcher,
                                                  ScriptRunner& scripts, Scheduler& scheduler,
@@ -98,7 +130,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
                 m_launcher.activateOrLaunch(target.bundleIdentifier, running);
             continue;
         }
-        if (restoreBrowserURLs(urls, target.bundleIdentifier, running))
+        if (restoreBrowserURLs(urls, target.bundleIdentifier, target.appName, running))
             continue;
         if (m_launcher.isInstalled(target.bundleIdentifier)) {
             m_launcher.openURLs(urls, target.bundleIdentifier);
@@ -110,6 +142,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
 }
 
 bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+                                                 const QString& appName,
                                                  const std::vector<RunningApplication>& running) {
     QStringList strings;
     for (const QString& url : urls) {
@@ -127,21 +160,26 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
     runCounted(browserURLRestoreDelay,
-               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier] {
-                   if (AppleScriptRunner(*scripts).run(script))
-                       return;
-                   // The script failed (the browser refused or cannot be scripted): hand
-                   // the URLs to the browser directly instead.
-                   if (!launcher->isInstalled(bundleIdentifier))
-                       return;
-                   QStringList openable;
-                   for (const QString& text : strings) {
-                       if (isOpenableURL(text))
-                           openable.push_back(text);
-                   }
-                   launcher->openURLs(openable, bundleIdentifier);
+               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier, appName] {
+                   const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
+                   // An answered script handed the browser every page it does not list as
+                   // unopened: the browser may have opened even those, so none goes out twice.
+                   const std::vector<UnopenedPage> unopened =
+                       outcome.answer ? outcome.unopenedPages
+                                      : openThroughLauncher(*launcher, bundleIdentifier, strings);
+                   reportUnopenedPages(appName, unopened);
                });
     return true;
+}
+
+void WorkspaceRestoreService::reportUnopenedPages(const QString& appName,
+                                                  const std::vector<UnopenedPage>& pages) {
+    for (const UnopenedPage& page : pages)
+        qCWarning(restoring).noquote() << unopenedPageText(appName, page);
+}
+
+QString WorkspaceRestoreService::unopenedPageText(const QString& appName, const UnopenedPage& page) {
+    return QStringLiteral("%1 did not open %2: %3.").arg(appName, page.url, page.reason);
 }
 
 bool WorkspaceRestoreService::isRunning(const QString& bundleIdentifier,

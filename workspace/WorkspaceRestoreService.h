@@ -58,6 +58,9 @@ public:
     /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
     static bool isOpenableURL(const QString& text);
 
+    /** "<app> did not open <url>: <reason>." */
+    static QString unopenedPageText(const QString& appName, const UnopenedPage& page);
+
 private:
     /** The identifiers of the saved windows' apps, in first-seen order. */
     static QStringList appsWithWindows(const WorkspaceState& state);
@@ -65,9 +68,15 @@ private:
     static QStringList workspaceApps(const WorkspaceState& state);
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
                               const std::vector<RunningApplication>& running);
-    /** A browser that `running` shows is brought forward; one that it does not is started by the script. */
-    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+    /**
+     * A browser that `running` shows is brought forward; one that it does not is
+     * started by the script. The pages the browser did not get reach
+     * reportUnopenedPages() from the delayed work.
+     */
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier, const QString& appName,
                             const std::vector<RunningApplication>& running);
+    /** Where a restore's delayed work tells of saved pages that did not open. Any thread. */
+    static void reportUnopenedPages(const QString& appName, const std::vector<UnopenedPage>& pages);
     static bool isRunning(const QString& bundleIdentifier, const std::vector<RunningApplication>& running);
     /** The installed launch targets that `running` does not show: this restore starts them cold. */
     QSet<QString> appsToStart(const std::vector<LaunchTarget>& targets,

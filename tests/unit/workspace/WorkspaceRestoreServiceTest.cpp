@@ -616,6 +616,21 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     CaseName());
 
+TEST_F(RestoreFixture, PagesHandedToTheBrowserAreNotOpenedAgainWhenSomeDidNotOpen) {
+    // The runner gave the browser both pages and the browser refused one: it may
+    // have opened it all the same, and the other one surely, so nothing goes out again.
+    launcher.installed = {QStringLiteral("com.google.Chrome")};
+    scripts.outcome = [](const QString&) {
+        return ScriptOutcome{QStringLiteral("ok"), {{"https://b.example/", "the browser did not take it"}}, {}, false};
+    };
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(scripts.scripts.size(), 1);
+    EXPECT_TRUE(launcher.actions().isEmpty());
+    EXPECT_EQ(service->pendingDelayedWork(), 0);
+}
+
 TEST_F(RestoreFixture, ARunningBrowserComesForwardAndOneNotRunningIsLeftToTheScript) {
     // Started bare, a browser would show a blank window besides the saved pages;
     // the script starts it with a page instead.
