@@ -7,7 +7,7 @@ namespace pellory {
 
 namespace {
 
-Q_LOGGING_CATEGORY(opener, "pellory.browsers")
+Q_LOGGING_CATEGORY(opener, "pellory.browsers", QtWarningMsg)
 
 QDateTime after(const Clock& clock, Duration duration) {
     return clock.now().addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());

@@ -10,7 +10,7 @@ namespace pellory {
 
 namespace {
 
-Q_LOGGING_CATEGORY(bridge, "pellory.browsers")
+Q_LOGGING_CATEGORY(bridge, "pellory.browsers", QtWarningMsg)
 
 // The URLs become launch arguments of the browser: a string without a scheme
 // (for example "--profile=/tmp/x") could be taken for an option. Tolerant, as
@@ -90,8 +90,6 @@ ScriptOutcome BrowserScriptBridge::restoreURLs(const QString& bundleIdentifier, 
     // opened even when the browser said otherwise, so nothing may open it again.
     ScriptOutcome outcome = answered(QStringLiteral("ok"));
     outcome.unopenedPages = m_opener.open(bundleIdentifier, urls);
-    for (const UnopenedPage& page : outcome.unopenedPages)
-        qCWarning(bridge) << bundleIdentifier << "did not open" << page.url << ":" << page.reason;
     return outcome;
 }
 
