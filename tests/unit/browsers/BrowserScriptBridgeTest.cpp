@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("https://a/"), Duration(300ms)},
         ReadCase{"browserNotRunning", 0, QStringList{"https://a/"}, true, std::nullopt, {},
                  QStringLiteral("https://a/"), Duration(0)}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BridgeFixture, RestoreOpensEveryURLInAWindowOfItsOwn) {
     launcher.installed = {QStringLiteral("google-chrome")};

@@ -192,7 +192,7 @@ TEST_F(KWinFirefox, ARestoreStartingFirefoxOpensEachPageOnce) {
 
     const CommandResult restore = pellory({"restore", "Fox"}, restoreDeadline);
     EXPECT_EQ(restore.status, 0) << restore.err.toStdString();
-    EXPECT_EQ(restore.err, QString());
+    EXPECT_TRUE(restore.err.isEmpty()) << restore.err.toStdString();
     EXPECT_TRUE(spinUntil([&] { return windowsShowing(0) >= 1 && windowsShowing(1) >= 1; }, 30s))
         << describe();
     // A page opened twice shows up within moments of the others: look a little longer.
@@ -300,7 +300,7 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
     named.sort();
     EXPECT_EQ(named, c.windowsWithoutPage) << err.toStdString();
     if (c.windowsWithoutPage.isEmpty()) {
-        EXPECT_EQ(err, QString());
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral(" displays."))) << out.toStdString();
     } else {
         EXPECT_TRUE(out.contains(QStringLiteral("saved without"))) << out.toStdString();
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Page 2" + firefoxSuffix}},
         StaleCase{"fileOlderThanTheWindows", {1, 2}, true, false, {},
                   {"Page 1" + firefoxSuffix, "Page 2" + firefoxSuffix}}),
-    [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace pellory::test
