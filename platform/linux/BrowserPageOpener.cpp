@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QUrl>
+#include <algorithm>
 
 namespace pellory {
 
@@ -11,6 +12,10 @@ Q_LOGGING_CATEGORY(opener, "pellory.browsers", QtWarningMsg)
 
 QDateTime after(const Clock& clock, Duration duration) {
     return clock.now().addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
+
+QString canonical(const QString& url) {
+    return QUrl(url, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
 }
 
 std::vector<UnopenedPage> unopened(const QStringList& urls, const QString& reason) {
@@ -23,15 +28,12 @@ std::vector<UnopenedPage> unopened(const QStringList& urls, const QString& reaso
 } // namespace
 
 BrowserPageOpener::BrowserPageOpener(AppLauncher& launcher, const BrowserSessionReader& sessions,
-                                     const BrowserSessionFreshness& freshness, WindowServer& windows,
-                                     Scheduler& scheduler, const Clock& clock)
-    : m_launcher(launcher), m_sessions(sessions), m_freshness(freshness), m_windows(windows),
-      m_scheduler(scheduler), m_clock(clock) {}
+                                     const BrowserSessionFreshness& freshness, HandedOverPages& handedOver,
+                                     WindowServer& windows, Scheduler& scheduler, const Clock& clock)
+    : m_launcher(launcher), m_sessions(sessions), m_freshness(freshness), m_handedOver(handedOver),
+      m_windows(windows), m_scheduler(scheduler), m_clock(clock) {}
 
 QStringList BrowserPageOpener::notYetOpen(const QStringList& saved, const QStringList& open) {
-    const auto canonical = [](const QString& text) {
-        return QUrl(text, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
-    };
     QStringList unmatched;
     for (const QString& url : open)
         unmatched.push_back(canonical(url));
@@ -56,26 +58,39 @@ std::vector<UnopenedPage> BrowserPageOpener::openInRunningBrowser(const QString&
                                                                   const QStringList& urls) {
     // Every restore would otherwise add the same pages again. The file may not
     // list a page opened in the last seconds (by a restore just before, say),
-    // hence a reading that waits for the browser to catch up.
+    // hence a reading that waits for the browser to catch up, and the pages
+    // noted since the file was written.
     const BrowserSessionFreshness::Reading reading = m_freshness.read(bundleIdentifier);
-    QStringList missing = urls;
-    if (reading.session && !reading.isFromEarlierRun)
-        missing = notYetOpen(urls, reading.session->windows.urls);
-    return handOver(bundleIdentifier, missing);
+    QStringList open;
+    std::optional<QDateTime> recorded;
+    if (reading.session && !reading.isFromEarlierRun) {
+        open = reading.session->windows.urls;
+        recorded = reading.session->written;
+    }
+    if (const std::optional<HandedOverPages::Browser> browser = runningBrowser(bundleIdentifier))
+        open += m_handedOver.since(bundleIdentifier, *browser, recorded);
+    return handOver(bundleIdentifier, notYetOpen(urls, open));
 }
 
 std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleIdentifier,
                                                           const QStringList& urls) {
     // A browser may bring its last session back as it starts (after a crash, or
-    // because the user set it to), and then shows those pages already. Started
-    // with a page that session lacks, it shows no page twice either way: it
-    // adds the page it was started with to the windows it brings back.
+    // because the user set it to), and then shows those pages already. It adds
+    // the page it was started with as a tab of the first window it brings back:
+    // started with that window's own page, or with one the session lacks, it
+    // shows every page in a window and none twice, whether it restores or not.
     const std::optional<BrowserSession> last = m_sessions.lastSession(bundleIdentifier);
     const QStringList lastPages = last ? last->windows.urls : QStringList();
     const QStringList notInLast = notYetOpen(urls, lastPages);
-    const QString first = notInLast.isEmpty() ? urls.first() : notInLast.first();
+    qsizetype firstIndex = 0;
+    const auto isFirstRestored = [&](const QString& url) { return canonical(url) == canonical(lastPages.first()); };
+    if (!lastPages.isEmpty() && std::any_of(urls.begin(), urls.end(), isFirstRestored))
+        firstIndex = std::find_if(urls.begin(), urls.end(), isFirstRestored) - urls.begin();
+    else if (!notInLast.isEmpty())
+        firstIndex = urls.indexOf(notInLast.first());
+    const QString first = urls[firstIndex];
     QStringList rest = urls;
-    rest.removeAt(rest.indexOf(first));
+    rest.removeAt(firstIndex);
 
     // Started with a page of its own, the browser shows no blank window besides
     // the saved ones. The rest waits for its first window: a second copy started
@@ -87,14 +102,18 @@ std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleI
         return unopened(urls, QStringLiteral("the browser could not be started"));
     if (!waitUntilShowingWindow(bundleIdentifier, *program))
         return unopened(urls, QStringLiteral("the browser ended without showing a window"));
+    note(bundleIdentifier, {first});
     if (rest.isEmpty())
         return {};
     // A session of one window cannot be told from the page it was started with,
     // which the browser adds to that window as a tab: the rest opens as usual.
     const QStringList restNotInLast = notYetOpen(rest, lastPages);
     if (last && last->windows.windowCount > 1 && restNotInLast.size() < rest.size() &&
-        bringsBackWindowsOfItsOwn(bundleIdentifier)) {
+        last->isRestoredAtStart != false &&
+        bringsBackWindowsOfItsOwn(bundleIdentifier,
+                                  last->isRestoredAtStart ? announcedRestoreWait : ownRestoreWait)) {
         qCInfo(opener) << bundleIdentifier << "brought back its last session; its pages are not opened again";
+        note(bundleIdentifier, lastPages);
         rest = restNotInLast;
     }
     return handOver(bundleIdentifier, rest);
@@ -103,16 +122,20 @@ std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleI
 std::vector<UnopenedPage> BrowserPageOpener::handOver(const QString& bundleIdentifier, const QStringList& urls) {
     std::vector<UnopenedPage> failed;
     std::vector<std::pair<QString, std::shared_ptr<LaunchedProgram>>> handing;
+    QStringList handed;
     // Every saved URL stood for a window of its own, and windows (not tabs) are
     // what the layout puts back in place.
     for (const QString& url : urls) {
         std::shared_ptr<LaunchedProgram> program =
             m_launcher.startWithURL(url, bundleIdentifier, {QString::fromLatin1(newWindowOption)});
-        if (program)
+        if (program) {
             handing.emplace_back(url, std::move(program));
-        else
+            handed.push_back(url);
+        } else {
             failed.push_back({url, QStringLiteral("the browser could not be started")});
+        }
     }
+    note(bundleIdentifier, handed);
     // Each copy passes its page to the running browser and ends: with an error
     // when the browser did not take it. It is never handed over again, as the
     // browser may have opened it all the same.
@@ -135,6 +158,18 @@ std::vector<UnopenedPage> BrowserPageOpener::handOver(const QString& bundleIdent
         m_scheduler.sleepFor(browserStartPollingInterval);
     }
     return failed;
+}
+
+void BrowserPageOpener::note(const QString& bundleIdentifier, const QStringList& urls) {
+    if (const std::optional<HandedOverPages::Browser> browser = runningBrowser(bundleIdentifier))
+        m_handedOver.add(bundleIdentifier, *browser, urls, m_clock.now());
+}
+
+std::optional<HandedOverPages::Browser> BrowserPageOpener::runningBrowser(const QString& bundleIdentifier) const {
+    const BrowserSessionFreshness::Shown shown = m_freshness.shown(bundleIdentifier);
+    if (!shown.newestProcess)
+        return std::nullopt;
+    return HandedOverPages::Browser{*shown.newestProcess, shown.newestProcessStart.value_or(QDateTime())};
 }
 
 bool BrowserPageOpener::isShowingWindow(const QString& bundleIdentifier) const {
@@ -168,13 +203,18 @@ bool BrowserPageOpener::waitUntilShowingWindow(const QString& bundleIdentifier,
     return true;
 }
 
-bool BrowserPageOpener::bringsBackWindowsOfItsOwn(const QString& bundleIdentifier) const {
-    const QDateTime deadline = after(m_clock, ownRestoreWait);
+bool BrowserPageOpener::bringsBackWindowsOfItsOwn(const QString& bundleIdentifier, Duration wait) const {
+    const QDateTime start = m_clock.now();
+    const QDateTime deadline = after(m_clock, wait);
     while (m_freshness.shown(bundleIdentifier).windowCount < 2) {
-        if (m_clock.now() >= deadline)
+        if (m_clock.now() >= deadline) {
+            qCInfo(opener) << bundleIdentifier << "showed one window for" << start.msecsTo(m_clock.now()) << "ms";
             return false;
+        }
         m_scheduler.sleepFor(browserStartPollingInterval);
     }
+    qCInfo(opener) << bundleIdentifier << "showed more windows" << start.msecsTo(m_clock.now())
+                   << "ms after its first";
     return true;
 }
 

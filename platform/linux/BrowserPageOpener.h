@@ -7,6 +7,7 @@
 #include "platform/WindowServer.h"
 #include "platform/linux/BrowserSessionFreshness.h"
 #include "platform/linux/BrowserSessionReader.h"
+#include "platform/linux/HandedOverPages.h"
 
 #include <chrono>
 #include <memory>
@@ -34,9 +35,12 @@ public:
     /**
      * After its first window, how long a started browser whose last session had
      * several windows is watched for bringing them back by itself (after a
-     * crash, or when set to): it opens them together with its first window.
+     * crash, or when set to): it shows them within a second or two of its
+     * first. Its settings tell whether it will (Firefox's do); then it is
+     * watched longer, and not at all when they say it will not.
      */
     static constexpr Duration ownRestoreWait = std::chrono::seconds(2);
+    static constexpr Duration announcedRestoreWait = std::chrono::seconds(10);
     /**
      * How long a copy of the browser that hands a page to the running one is
      * given to end, telling whether the page was taken: such a copy ends
@@ -48,8 +52,8 @@ public:
 
     /** The references must outlive the opener. */
     BrowserPageOpener(AppLauncher& launcher, const BrowserSessionReader& sessions,
-                      const BrowserSessionFreshness& freshness, WindowServer& windows, Scheduler& scheduler,
-                      const Clock& clock);
+                      const BrowserSessionFreshness& freshness, HandedOverPages& handedOver,
+                      WindowServer& windows, Scheduler& scheduler, const Clock& clock);
 
     /**
      * Opens the saved `urls` (absolute, at least one) that the installed browser
@@ -71,15 +75,19 @@ private:
     std::vector<UnopenedPage> startBrowser(const QString& bundleIdentifier, const QStringList& urls);
     /** Hands each URL to the browser in a start of its own; those it did not take. */
     std::vector<UnopenedPage> handOver(const QString& bundleIdentifier, const QStringList& urls);
+    /** Notes that the running browser shows `urls` now, for restores before its file tells. */
+    void note(const QString& bundleIdentifier, const QStringList& urls);
+    std::optional<HandedOverPages::Browser> runningBrowser(const QString& bundleIdentifier) const;
     bool isShowingWindow(const QString& bundleIdentifier) const;
     /** False when the program ended in failure before the browser showed a window. */
     bool waitUntilShowingWindow(const QString& bundleIdentifier, const LaunchedProgram& program) const;
-    /** Whether the browser comes to show several windows within ownRestoreWait. */
-    bool bringsBackWindowsOfItsOwn(const QString& bundleIdentifier) const;
+    /** Whether the browser comes to show several windows within `wait`. */
+    bool bringsBackWindowsOfItsOwn(const QString& bundleIdentifier, Duration wait) const;
 
     AppLauncher& m_launcher;
     const BrowserSessionReader& m_sessions;
     const BrowserSessionFreshness& m_freshness;
+    HandedOverPages& m_handedOver;
     WindowServer& m_windows;
     Scheduler& m_scheduler;
     const Clock& m_clock;

@@ -29,11 +29,12 @@ ScriptOutcome answered(std::optional<QString> answer) {
 BrowserScriptBridge::BrowserScriptBridge(AppLauncher& launcher, const BrowserSessionReader& sessions,
                                          const PlatformProfile& profile, WindowServer& windows,
                                          Scheduler& scheduler, const Clock& clock,
+                                         const QString& handedOverRecord,
                                          BrowserSessionFreshness::ProcessStart processStart)
     : m_launcher(launcher), m_profile(profile),
       m_freshness(sessions, windows, scheduler, clock,
                   processStart ? std::move(processStart) : BrowserSessionFreshness::ProcessStart(processStartTime)),
-      m_opener(launcher, sessions, m_freshness, windows, scheduler, clock) {}
+      m_handedOver(handedOverRecord), m_opener(launcher, sessions, m_freshness, m_handedOver, windows, scheduler, clock) {}
 
 std::optional<QString> BrowserScriptBridge::run(const QString& source) {
     return runWithOutcome(source).answer;

@@ -24,12 +24,16 @@ namespace pellory {
 class BrowserScriptBridge : public ScriptRunner {
 public:
     /**
-     * The references must outlive the bridge. `processStart` tells when a
-     * browser's process started (the system's record unless a test says otherwise).
+     * The references must outlive the bridge. `handedOverRecord` is the file in
+     * which the pages given to running browsers are noted for every pellory
+     * process of the user (in memory only when empty). `processStart` tells
+     * when a browser's process started (the system's record unless a test says
+     * otherwise).
      */
     BrowserScriptBridge(AppLauncher& launcher, const BrowserSessionReader& sessions,
                         const PlatformProfile& profile, WindowServer& windows, Scheduler& scheduler,
-                        const Clock& clock, BrowserSessionFreshness::ProcessStart processStart = {});
+                        const Clock& clock, const QString& handedOverRecord = QString(),
+                        BrowserSessionFreshness::ProcessStart processStart = {});
 
     /** runWithOutcome()'s answer. */
     std::optional<QString> run(const QString& source) override;
@@ -56,6 +60,7 @@ private:
     AppLauncher& m_launcher;
     const PlatformProfile& m_profile;
     BrowserSessionFreshness m_freshness;
+    HandedOverPages m_handedOver;
     BrowserPageOpener m_opener;
 };
 

@@ -37,8 +37,10 @@ BrowserSessionFreshness::Shown BrowserSessionFreshness::shown(const QString& bun
     }
     for (const ProcessId pid : processes) {
         const std::optional<QDateTime> start = m_processStart ? m_processStart(pid) : std::nullopt;
-        if (start && (!result.newestProcessStart || *start > *result.newestProcessStart))
+        if (!result.newestProcess || (start && (!result.newestProcessStart || *start > *result.newestProcessStart))) {
+            result.newestProcess = pid;
             result.newestProcessStart = start;
+        }
     }
     return result;
 }

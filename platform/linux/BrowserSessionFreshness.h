@@ -31,7 +31,8 @@ public:
     /** What the browser shows on screen. */
     struct Shown {
         int windowCount = 0;
-        /** The start of its newest process: none of its windows is older. */
+        /** Its newest process, and when that started: none of its windows is older. */
+        std::optional<ProcessId> newestProcess;
         std::optional<QDateTime> newestProcessStart;
     };
 

@@ -3,6 +3,7 @@
 #include "platform/linux/ChromiumSession.h"
 #include "platform/linux/FirefoxProfiles.h"
 #include "platform/linux/FirefoxSession.h"
+#include "platform/linux/FirefoxStartup.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -219,8 +220,8 @@ std::vector<BrowserSessionReader::Candidate> BrowserSessionReader::candidates(co
     if (!family)
         return {};
     std::vector<Candidate> found;
-    const auto add = [&](const QFileInfo& file) {
-        found.push_back({file.filePath(), file.lastModified(), *family == Family::firefox});
+    const auto add = [&](const QFileInfo& file, std::optional<bool> isRestoredAtStart = std::nullopt) {
+        found.push_back({file.filePath(), file.lastModified(), *family == Family::firefox, isRestoredAtStart});
     };
     for (const QString& root : dataRoots(bundleIdentifier)) {
         if (*family == Family::firefox) {
@@ -235,8 +236,14 @@ std::vector<BrowserSessionReader::Candidate> BrowserSessionReader::candidates(co
                 const QFileInfo saved(folder.filePath(QStringLiteral("sessionstore.jsonlz4")));
                 const QFileInfo recovery(
                     folder.filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")));
+                // Only a start after a crash restores the session kept while it ran; one
+                // saved at quitting comes back when the user set Firefox to reopen it.
+                const FirefoxStartup::Settings settings =
+                    lastSaved ? FirefoxStartup::read(profile) : FirefoxStartup::Settings();
                 if (lastSaved && saved.isFile())
-                    add(saved);
+                    add(saved, settings.restoresAlways());
+                else if (lastSaved && recovery.isFile())
+                    add(recovery, settings.restoresAfterCrash || settings.restoresAlways());
                 else if (recovery.isFile())
                     add(recovery);
             }
@@ -267,7 +274,7 @@ std::optional<BrowserSession> BrowserSessionReader::readFirst(const std::vector<
         std::optional<SessionWindows> windows = candidate.isFirefox ? FirefoxSession::windowsFromFile(*data)
                                                                     : ChromiumSession::windows(*data);
         if (windows)
-            return BrowserSession{std::move(*windows), candidate.modified};
+            return BrowserSession{std::move(*windows), candidate.modified, candidate.isRestoredAtStart};
     }
     return std::nullopt;
 }

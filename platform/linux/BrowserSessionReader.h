@@ -14,6 +14,11 @@ namespace pellory {
 struct BrowserSession {
     SessionWindows windows;
     QDateTime written; ///< the file's modification time
+    /**
+     * For a last session: whether the browser brings it back by itself when it
+     * starts, as far as its settings tell (nullopt when they do not).
+     */
+    std::optional<bool> isRestoredAtStart;
 };
 
 /**
@@ -61,6 +66,7 @@ private:
         QString path;
         QDateTime modified;
         bool isFirefox = false;
+        std::optional<bool> isRestoredAtStart;
     };
     /** The files that may hold the session, newest first. */
     std::vector<Candidate> candidates(const QString& bundleIdentifier, bool lastSaved) const;

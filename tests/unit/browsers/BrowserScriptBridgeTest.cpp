@@ -156,8 +156,8 @@ QByteArray sessionShowing(const QStringList& pages) {
     return QJsonDocument(QJsonObject{{"windows", windowList}}).toJson(QJsonDocument::Compact);
 }
 
-// Times on the files' clock, which virtual time does not move.
-const QDateTime earlierRun = QDateTime::currentDateTimeUtc().addSecs(-3600);
+// Times of the files, on the virtual clock's calendar (sleeping does not move them).
+const QDateTime earlierRun = VirtualTime::defaultStart().addSecs(-3600);
 const QDateTime browserStart = earlierRun.addSecs(600);
 const QDateTime duringThisRun = browserStart.addSecs(60);
 
@@ -165,7 +165,7 @@ class BridgeFixture : public testing::Test {
 protected:
     BridgeFixture()
         : sessions(home.path(), home.filePath(QStringLiteral(".config"))),
-          bridge(launcher, sessions, profile, windows, time, time, [this](ProcessId pid) {
+          bridge(launcher, sessions, profile, windows, time, time, QString(), [](ProcessId pid) {
               return pid == 42 ? std::optional<QDateTime>(browserStart) : std::nullopt;
           }) {
         // Programs started while the browser runs are copies that hand their page over and end.
@@ -344,9 +344,9 @@ TEST_F(BridgeFixture, PagesTheBrowserDidNotTakeAreToldAndNotHandedOverAgain) {
     // A browser whose entry takes no URL gets none, and says so.
     launcher.calls.clear();
     launcher.refusingURLs = {QStringLiteral("firefox-esr")};
-    const ScriptOutcome refused = restoreFirefox({"https://a/"});
+    const ScriptOutcome refused = restoreFirefox({"https://c/"});
     EXPECT_EQ(refused.answer, QStringLiteral("ok"));
-    EXPECT_EQ(refused.unopenedPages, (std::vector<UnopenedPage>{{"https://a/", "the browser could not be started"}}));
+    EXPECT_EQ(refused.unopenedPages, (std::vector<UnopenedPage>{{"https://c/", "the browser could not be started"}}));
 }
 
 TEST_F(BridgeFixture, ACopyThatKeepsRunningIsWaitedForOnlySoLong) {
@@ -419,6 +419,50 @@ TEST_F(BridgeFixture, ARunningBrowserIsGivenTimeToRecordPagesItJustOpened) {
     writesSessionAfter(800ms, {"https://a/", "https://b/"}, duringThisRun.addSecs(15));
     EXPECT_EQ(restoreFirefox({"https://a/", "https://b/"}).answer, QStringLiteral("ok"));
     EXPECT_TRUE(launcher.actions().isEmpty()) << launcher.actions().join(", ").toStdString();
+}
+
+TEST_F(BridgeFixture, ARestoreSoonAfterAnotherOpensNothingTheFirstGaveTheBrowser) {
+    // The browser this restore starts records its windows only some 15 s
+    // later; a second restore in the meantime must not open them again.
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    windows.showsWindowAfter = 3s;
+    windows.laterWindows = 2;
+    windows.laterWindowsAfter = 4s;
+    EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/"}).unopenedPages.empty());
+    EXPECT_EQ(launcher.actions().size(), 2);
+    time.advance(2s);
+    launcher.calls.clear();
+    EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/", "https://c/"}).unopenedPages.empty());
+    EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://c/"});
+
+    // Once the browser's own file was written after them, it alone tells what is open.
+    writeFirefoxSession(sessionShowing({"https://a/", "https://c/"}), time.now().addSecs(1));
+    launcher.calls.clear();
+    EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/"}).unopenedPages.empty());
+    EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://b/"});
+}
+
+TEST_F(BridgeFixture, TheNoteOfHandedOverPagesIsSharedThroughItsFile) {
+    // Every pellory process of the user notes in one file: a command that
+    // restored and ended tells the next one.
+    launcher.installed = {QStringLiteral("firefox-esr")};
+    windows.showsWindowAfter = Duration(0);
+    const QString record = home.filePath(QStringLiteral("handed.json"));
+    BrowserScriptBridge first(launcher, sessions, profile, windows, time, time, record,
+                              [](ProcessId) { return std::optional<QDateTime>(browserStart); });
+    first.run(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), {"https://a/"}));
+    launcher.calls.clear();
+    BrowserScriptBridge second(launcher, sessions, profile, windows, time, time, record,
+                               [](ProcessId) { return std::optional<QDateTime>(browserStart); });
+    second.run(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), {"https://a/", "https://b/"}));
+    EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://b/"});
+
+    // A browser started again is another process: what the earlier one showed is gone.
+    launcher.calls.clear();
+    BrowserScriptBridge restarted(launcher, sessions, profile, windows, time, time, record,
+                                  [](ProcessId) { return std::optional<QDateTime>(browserStart.addSecs(5)); });
+    restarted.run(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), {"https://a/"}));
+    EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://a/"});
 }
 
 struct StartCase {
@@ -494,9 +538,13 @@ TEST_F(BridgeFixture, OnePageStartsTheBrowserAndWaitsOnlyToKnowItOpened) {
     EXPECT_LT(time.elapsed(), Duration(3s) + BrowserPageOpener::browserStartPollingInterval);
 }
 
+/** How the browser left its last session: nothing, killed while running, or quitting. */
+enum class LastSession { none, killed, quit, quitSetToReopen };
+
 struct OwnRestoreCase {
     const char* name;
-    QStringList lastSession; ///< what the browser saved when it quit
+    LastSession left;
+    QStringList lastSession; ///< the pages of its windows then
     int windowsItBringsBack; ///< 0: it starts with the page it was given alone
     QStringList saved;
     QStringList actions;
@@ -514,8 +562,20 @@ TEST_P(BridgeBrowserRestoringItself, OpensNoPageItBringsBackByItself) {
     // session shows that session's windows half a second after its first.
     const OwnRestoreCase& c = GetParam();
     launcher.installed = {QStringLiteral("firefox-esr")};
-    if (!c.lastSession.isEmpty())
+    switch (c.left) {
+    case LastSession::none:
+        break;
+    case LastSession::killed:
+        writeFirefoxSession(sessionShowing(c.lastSession), earlierRun);
+        break;
+    case LastSession::quit:
         writeSavedSession(sessionShowing(c.lastSession));
+        break;
+    case LastSession::quitSetToReopen:
+        writeSavedSession(sessionShowing(c.lastSession));
+        ASSERT_TRUE(writeFile(profileFolder() + "/prefs.js", "user_pref(\"browser.startup.page\", 3);\n"));
+        break;
+    }
     windows.showsWindowAfter = 3s;
     if (c.windowsItBringsBack > 0) {
         windows.laterWindows = c.windowsItBringsBack;
@@ -532,23 +592,58 @@ TEST_P(BridgeBrowserRestoringItself, OpensNoPageItBringsBackByItself) {
     EXPECT_LT(time.elapsed(), c.answeredAt + BrowserPageOpener::browserStartPollingInterval);
 }
 
+const QStringList ab = {"https://a/", "https://b/"};
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, BridgeBrowserRestoringItself,
     testing::Values(
-        OwnRestoreCase{"noLastSession", {}, 0, {"https://a/", "https://b/"}, {"https://a/", "https://b/"}, 3s},
-        OwnRestoreCase{"bringsBackTheSavedPages", {"https://a/", "https://b/"}, 2, {"https://a/", "https://b/"},
-                       {"https://a/"}, 3500ms},
-        OwnRestoreCase{"bringsBackSomeOfThem", {"https://a/", "https://x/"}, 2,
-                       {"https://a/", "https://b/", "https://c/"}, {"https://b/", "https://c/"}, 3500ms},
-        OwnRestoreCase{"doesNotRestoreItsLastSession", {"https://a/", "https://b/"}, 0,
-                       {"https://a/", "https://b/"}, {"https://a/", "https://b/"}, Duration(3s) + BrowserPageOpener::ownRestoreWait},
-        OwnRestoreCase{"lastSessionSharesNoSavedPage", {"https://x/", "https://y/"}, 0,
-                       {"https://a/", "https://b/"}, {"https://a/", "https://b/"}, 3s},
-        // One window brought back cannot be told from the one started: the page
-        // started with is one that session lacks, and the rest opens as usual.
-        OwnRestoreCase{"lastSessionOfOneWindow", {"https://a/"}, 0, {"https://a/", "https://b/"},
+        OwnRestoreCase{"noLastSession", LastSession::none, {}, 0, ab, ab, 3s},
+        OwnRestoreCase{"killedBringsTheSavedPagesBack", LastSession::killed, ab, 2, ab, {"https://a/"}, 3500ms},
+        // Started with a page its last session lacks, which it shows in the first
+        // window it brings back: the saved page of the second window stays shown.
+        OwnRestoreCase{"killedBringsSomeBack",
+                       LastSession::killed,
+                       {"https://x/", "https://a/"},
+                       2,
+                       ab,
+                       {"https://b/"},
+                       3500ms},
+        OwnRestoreCase{"quitAndStartsPlain", LastSession::quit, ab, 0, ab, ab, 3s},
+        OwnRestoreCase{"quitSetToReopen", LastSession::quitSetToReopen, ab, 2, ab, {"https://a/"}, 3500ms},
+        // Its settings said it would; it did not (Firefox asks first after
+        // repeated crashes): the rest goes out once the longer watch is over.
+        OwnRestoreCase{"killedButStartsPlain", LastSession::killed, ab, 0, ab, ab,
+                       Duration(3s) + BrowserPageOpener::announcedRestoreWait},
+        OwnRestoreCase{"lastSessionSharesNoSavedPage",
+                       LastSession::killed,
+                       {"https://x/", "https://y/"},
+                       0,
+                       ab,
+                       ab,
+                       3s},
+        // One window brought back cannot be told from the one started with its page.
+        OwnRestoreCase{"lastSessionOfOneWindow", LastSession::killed, {"https://b/"}, 0, ab,
                        {"https://b/", "https://a/"}, 3s}),
     CaseName());
+
+TEST_F(BridgeFixture, ABrowserWhoseSettingsDoNotTellIsWatchedBriefly) {
+    // Chromium's settings are not read: its last session's windows are waited
+    // for a short while before the rest goes out.
+    launcher.installed = {QStringLiteral("chromium")};
+    windows.browser = QStringLiteral("chromium");
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral(".config/chromium/Default/Sessions/Session_1")),
+                          SnssWriter()
+                              .simpleWindow(1, 1, "https://a/")
+                              .simpleWindow(2, 2, "https://b/")
+                              .marker()
+                              .data()));
+    windows.showsWindowAfter = 3s;
+    EXPECT_TRUE(bridge.runWithOutcome(BrowserRestoreScript::script(QStringLiteral("chromium"), ab))
+                    .unopenedPages.empty());
+    EXPECT_EQ(launcher.actions(), (QStringList{"startWithURL chromium --new-window | https://a/",
+                                               "startWithURL chromium --new-window | https://b/"}));
+    EXPECT_GE(time.elapsed(), Duration(3s) + BrowserPageOpener::ownRestoreWait);
+}
 
 TEST_F(BridgeFixture, PromptScriptsAnswerTheNameOfInstalledBrowsers) {
     const QString byID = QStringLiteral("tell application id \"firefox-esr\" to get name");
