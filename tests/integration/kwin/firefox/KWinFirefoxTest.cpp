@@ -200,6 +200,14 @@ TEST_F(KWinFirefox, ARestoreStartingFirefoxOpensEachPageOnce) {
     EXPECT_EQ(windowsShowing(0), 1) << describe();
     EXPECT_EQ(windowsShowing(1), 1) << describe();
     EXPECT_EQ(firefoxWindows().size(), 2u) << describe();
+
+    // Restored again at once, onto the Firefox the first restore started: nothing opens twice either.
+    const CommandResult again = pellory({"restore", "Fox"}, restoreDeadline);
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    spinFor(3s);
+    EXPECT_EQ(windowsShowing(0), 1) << describe();
+    EXPECT_EQ(windowsShowing(1), 1) << describe();
+    EXPECT_EQ(firefoxWindows().size(), 2u) << describe();
 }
 
 /** Two windows under Firefox's app id, titled like Firefox's for pages 1 and 2. */
@@ -253,7 +261,7 @@ struct StaleCase {
     const char* name;
     QList<int> inFile;             ///< the pages the session file lists when the capture starts
     bool fileOlderThanWindows;     ///< written before the stand-in started
-    bool recordsBothSoon;          ///< the file lists both pages half a second into the capture
+    bool recordsBothSoon;          ///< the file lists both pages 1.5 s into the capture
     QStringList savedURLs;
     QStringList windowsWithoutPage; ///< named on standard error
 };
@@ -277,8 +285,10 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
 
     QProcess capture;
     capture.start(QStringLiteral(PELLORY_BINARY), {"capture", QString::fromLatin1(c.name)});
+    // Later than the capture reads the file (within a second), sooner than it
+    // stops waiting for a write (2 s after that).
     if (c.recordsBothSoon) {
-        QThread::msleep(500);
+        QThread::msleep(1500);
         ASSERT_TRUE(writeSession(profile.recoveryFile(), {1, 2}, QDateTime::currentDateTimeUtc()));
     }
     ASSERT_TRUE(capture.waitForFinished(60000));
@@ -288,7 +298,7 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
 
     const std::optional<WorkspaceState> state = saved(QString::fromLatin1(c.name));
     ASSERT_TRUE(state);
-    EXPECT_EQ(savedURLs(*state), c.savedURLs);
+    EXPECT_EQ(savedURLs(*state).join(", ").toStdString(), c.savedURLs.join(", ").toStdString());
     QStringList named;
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         for (const int page : {1, 2}) {
@@ -298,7 +308,8 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
         }
     }
     named.sort();
-    EXPECT_EQ(named, c.windowsWithoutPage) << err.toStdString();
+    EXPECT_EQ(named.join(", ").toStdString(), c.windowsWithoutPage.join(", ").toStdString())
+        << err.toStdString();
     if (c.windowsWithoutPage.isEmpty()) {
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral(" displays."))) << out.toStdString();
