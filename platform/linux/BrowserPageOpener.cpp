@@ -62,14 +62,24 @@ std::vector<UnopenedPage> BrowserPageOpener::openInRunningBrowser(const QString&
     // noted since the file was written.
     const BrowserSessionFreshness::Reading reading = m_freshness.read(bundleIdentifier);
     QStringList open;
-    std::optional<QDateTime> recorded;
-    if (reading.session && !reading.isFromEarlierRun) {
+    if (reading.session && !reading.isFromEarlierRun)
         open = reading.session->windows.urls;
-        recorded = reading.session->written;
-    }
-    if (const std::optional<HandedOverPages::Browser> browser = runningBrowser(bundleIdentifier))
-        open += m_handedOver.since(bundleIdentifier, *browser, recorded);
+    open += notedPages(bundleIdentifier, reading);
     return handOver(bundleIdentifier, notYetOpen(urls, open));
+}
+
+QStringList BrowserPageOpener::notedPages(const QString& bundleIdentifier,
+                                          const BrowserSessionFreshness::Reading& reading) const {
+    const std::optional<HandedOverPages::Browser> browser = runningBrowser(bundleIdentifier);
+    if (!browser)
+        return {};
+    // Firefox's first write after it starts has been seen to leave out a window
+    // opened while it started, and it writes again only once something changes:
+    // a file that misses windows is no proof that a noted page is gone.
+    std::optional<QDateTime> recorded;
+    if (reading.isFresh)
+        recorded = reading.session->written;
+    return m_handedOver.since(bundleIdentifier, *browser, recorded);
 }
 
 std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleIdentifier,

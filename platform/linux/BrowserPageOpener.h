@@ -70,6 +70,14 @@ public:
      */
     static QStringList notYetOpen(const QStringList& saved, const QStringList& open);
 
+    /**
+     * The pages noted as given to the running browser, or brought back by it,
+     * that `reading` of its session file may lack: those noted since the file
+     * was written, and every one noted for the browser's process when the file
+     * does not list every window shown.
+     */
+    QStringList notedPages(const QString& bundleIdentifier, const BrowserSessionFreshness::Reading& reading) const;
+
 private:
     std::vector<UnopenedPage> openInRunningBrowser(const QString& bundleIdentifier, const QStringList& urls);
     std::vector<UnopenedPage> startBrowser(const QString& bundleIdentifier, const QStringList& urls);

@@ -61,16 +61,33 @@ ScriptOutcome BrowserScriptBridge::readTabs(const QString& bundleIdentifier) {
     if (!m_profile.isSupportedBrowser(bundleIdentifier))
         return answered(std::nullopt);
     const BrowserSessionFreshness::Reading reading = m_freshness.read(bundleIdentifier);
-    ScriptOutcome outcome = answered(std::nullopt);
-    outcome.isIncomplete = !reading.isFresh;
-    if (outcome.isIncomplete)
-        qCInfo(bridge) << bundleIdentifier << "shows windows its session file does not list yet";
     // A file from before the browser started lists the windows of an earlier
     // run: saving its pages would save pages nobody sees.
-    if (!reading.session || reading.isFromEarlierRun || reading.session->windows.urls.isEmpty())
+    QStringList urls;
+    QStringList titles;
+    if (reading.session && !reading.isFromEarlierRun) {
+        urls = reading.session->windows.urls;
+        titles = reading.session->windows.titles;
+    }
+    if (!reading.isFresh) {
+        qCInfo(bridge) << bundleIdentifier << "shows windows its session file does not list yet";
+        // Pages this application gave the browser (a restore just before) stand
+        // for windows the file does not list, as many as it misses.
+        const int listed =
+            reading.session && !reading.isFromEarlierRun ? reading.session->windows.windowCount : 0;
+        const int missing = reading.windowsShown - listed;
+        const QStringList noted = BrowserPageOpener::notYetOpen(m_opener.notedPages(bundleIdentifier, reading), urls);
+        for (qsizetype i = 0; i < noted.size() && i < missing; ++i) {
+            urls.push_back(noted[i]);
+            titles.push_back(QString());
+        }
+    }
+    ScriptOutcome outcome = answered(std::nullopt);
+    outcome.isIncomplete = !reading.isFresh && urls.size() < reading.windowsShown;
+    if (urls.isEmpty())
         return outcome;
-    outcome.answer = reading.session->windows.urls.join(QLatin1Char('\n'));
-    outcome.pageTitles = reading.session->windows.titles;
+    outcome.answer = urls.join(QLatin1Char('\n'));
+    outcome.pageTitles = titles;
     return outcome;
 }
 

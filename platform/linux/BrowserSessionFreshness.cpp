@@ -52,6 +52,7 @@ BrowserSessionFreshness::Reading BrowserSessionFreshness::judge(std::optional<Br
         session && shown.newestProcessStart && session->written < *shown.newestProcessStart;
     reading.isFresh =
         session && !reading.isFromEarlierRun && session->windows.windowCount >= shown.windowCount;
+    reading.windowsShown = shown.windowCount;
     reading.session = std::move(session);
     return reading;
 }

@@ -43,6 +43,8 @@ public:
         bool isFresh = false;
         /** Written before the browser started: it lists an earlier run's windows. */
         bool isFromEarlierRun = false;
+        /** The browser's ordinary windows on screen when the reading began. */
+        int windowsShown = 0;
     };
 
     /** The references must outlive this object. */

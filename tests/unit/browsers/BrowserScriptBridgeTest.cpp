@@ -435,8 +435,20 @@ TEST_F(BridgeFixture, ARestoreSoonAfterAnotherOpensNothingTheFirstGaveTheBrowser
     EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/", "https://c/"}).unopenedPages.empty());
     EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://c/"});
 
-    // Once the browser's own file was written after them, it alone tells what is open.
-    writeFirefoxSession(sessionShowing({"https://a/", "https://c/"}), time.now().addSecs(1));
+    // A file written since that still misses a window proves nothing gone: Firefox
+    // has been seen to leave out a window opened while it started, and to write
+    // again only once something changes.
+    writeFirefoxSession(sessionShowing({"https://a/"}), time.now().addSecs(1));
+    launcher.calls.clear();
+    EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/"}).unopenedPages.empty());
+    EXPECT_TRUE(launcher.actions().isEmpty()) << launcher.actions().join(", ").toStdString();
+    // And a capture then saves the noted page for the window the file misses.
+    const ScriptOutcome read = readFirefox();
+    EXPECT_EQ(read.answer, QStringLiteral("https://a/\nhttps://b/"));
+    EXPECT_FALSE(read.isIncomplete);
+
+    // Once the browser's file lists every window and was written after them, it alone tells what is open.
+    writeFirefoxSession(sessionShowing({"https://a/", "https://c/"}), time.now().addSecs(2));
     launcher.calls.clear();
     EXPECT_TRUE(restoreFirefox({"https://a/", "https://b/"}).unopenedPages.empty());
     EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://b/"});
