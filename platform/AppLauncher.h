@@ -57,6 +57,20 @@ public:
         return std::make_shared<Untracked>();
     }
     /**
+     * Starts a new process of this app without a URL, as its desktop entry
+     * would; the started program, or nullptr if it is not installed or the
+     * start failed. A launcher that cannot follow the process answers a
+     * program that always reads `running`.
+     */
+    virtual std::shared_ptr<LaunchedProgram> startApplication(const QString& bundleIdentifier) {
+        struct Untracked : LaunchedProgram {
+            State state() const override { return State::running; }
+        };
+        if (!openApplication(bundleIdentifier, true))
+            return nullptr;
+        return std::make_shared<Untracked>();
+    }
+    /**
      * Opens each URL with this app in a launch of its own, as startWithURL()
      * does; false if it is not installed or any URL could not be handed over.
      * A launcher that cannot pass options opens the URLs as openURLs() does.

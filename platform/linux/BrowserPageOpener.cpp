@@ -85,11 +85,15 @@ QStringList BrowserPageOpener::notedPages(const QString& bundleIdentifier,
 std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleIdentifier,
                                                           const QStringList& urls) {
     // A browser may bring its last session back as it starts (after a crash, or
-    // because the user set it to), and then shows those pages already. It adds
-    // the page it was started with as a tab of the first window it brings back:
-    // started with that window's own page, or with one the session lacks, it
-    // shows every page in a window and none twice, whether it restores or not.
+    // because the user set it to), and then shows those pages already.
     const std::optional<BrowserSession> last = m_sessions.lastSession(bundleIdentifier);
+    if (last && last->isRestoredAtStart == true && !last->windows.urls.isEmpty())
+        return startRestoringBrowser(bundleIdentifier, urls, *last);
+
+    // It adds the page it was started with as a tab of the first window it
+    // brings back: started with that window's own page, or with one the session
+    // lacks, it shows every page in a window and none twice, whether it
+    // restores or not.
     const QStringList lastPages = last ? last->windows.urls : QStringList();
     const QStringList notInLast = notYetOpen(urls, lastPages);
     qsizetype firstIndex = 0;
@@ -113,18 +117,35 @@ std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleI
     if (!waitUntilShowingWindow(bundleIdentifier, *program))
         return unopened(urls, QStringLiteral("the browser ended without showing a window"));
     note(bundleIdentifier, {first});
-    if (rest.isEmpty())
-        return {};
-    // A session of one window cannot be told from the page it was started with,
+    // Settings that do not tell (Chromium's are not read) leave a short watch. A
+    // session of one window cannot be told from the page it was started with,
     // which the browser adds to that window as a tab: the rest opens as usual.
     const QStringList restNotInLast = notYetOpen(rest, lastPages);
-    if (last && last->windows.windowCount > 1 && restNotInLast.size() < rest.size() &&
-        last->isRestoredAtStart != false &&
-        bringsBackWindowsOfItsOwn(bundleIdentifier,
-                                  last->isRestoredAtStart ? announcedRestoreWait : ownRestoreWait)) {
+    if (last && !last->isRestoredAtStart && last->windows.windowCount > 1 &&
+        restNotInLast.size() < rest.size() && bringsBackWindowsOfItsOwn(bundleIdentifier, ownRestoreWait)) {
         qCInfo(opener) << bundleIdentifier << "brought back its last session; its pages are not opened again";
         note(bundleIdentifier, lastPages);
         rest = restNotInLast;
+    }
+    return handOver(bundleIdentifier, rest);
+}
+
+std::vector<UnopenedPage> BrowserPageOpener::startRestoringBrowser(const QString& bundleIdentifier,
+                                                                   const QStringList& urls,
+                                                                   const BrowserSession& last) {
+    // Started without a page, it adds none to the windows it brings back; what
+    // that session lacks follows once they show. Several windows tell that it
+    // did restore; one is taken for the session's own.
+    const std::shared_ptr<LaunchedProgram> program = m_launcher.startApplication(bundleIdentifier);
+    if (!program)
+        return unopened(urls, QStringLiteral("the browser could not be started"));
+    if (!waitUntilShowingWindow(bundleIdentifier, *program))
+        return unopened(urls, QStringLiteral("the browser ended without showing a window"));
+    QStringList rest = urls;
+    if (last.windows.windowCount < 2 || bringsBackWindowsOfItsOwn(bundleIdentifier, announcedRestoreWait)) {
+        qCInfo(opener) << bundleIdentifier << "brought back its last session; its pages are not opened again";
+        note(bundleIdentifier, last.windows.urls);
+        rest = notYetOpen(urls, last.windows.urls);
     }
     return handOver(bundleIdentifier, rest);
 }

@@ -36,8 +36,9 @@ public:
      * After its first window, how long a started browser whose last session had
      * several windows is watched for bringing them back by itself (after a
      * crash, or when set to): it shows them within a second or two of its
-     * first. Its settings tell whether it will (Firefox's do); then it is
-     * watched longer, and not at all when they say it will not.
+     * first (2.5 s seen on a loaded machine). Its settings tell whether it will
+     * (Firefox's do); then it is started without a page and watched longer,
+     * and not watched at all when they say it will not.
      */
     static constexpr Duration ownRestoreWait = std::chrono::seconds(2);
     static constexpr Duration announcedRestoreWait = std::chrono::seconds(10);
@@ -81,6 +82,9 @@ public:
 private:
     std::vector<UnopenedPage> openInRunningBrowser(const QString& bundleIdentifier, const QStringList& urls);
     std::vector<UnopenedPage> startBrowser(const QString& bundleIdentifier, const QStringList& urls);
+    /** startBrowser() for a browser whose settings say it brings `last` back as it starts. */
+    std::vector<UnopenedPage> startRestoringBrowser(const QString& bundleIdentifier, const QStringList& urls,
+                                                    const BrowserSession& last);
     /** Hands each URL to the browser in a start of its own; those it did not take. */
     std::vector<UnopenedPage> handOver(const QString& bundleIdentifier, const QStringList& urls);
     /** Notes that the running browser shows `urls` now, for restores before its file tells. */

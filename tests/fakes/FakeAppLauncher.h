@@ -62,6 +62,13 @@ public:
             return nullptr;
         return std::make_shared<Program>(programFor ? programFor(url) : nullptr);
     }
+    /** Recorded as "startApplication firefox". */
+    std::shared_ptr<LaunchedProgram> startApplication(const QString& bundleIdentifier) override {
+        calls.push_back(QStringLiteral("startApplication ") + bundleIdentifier);
+        if (!installed.contains(bundleIdentifier))
+            return nullptr;
+        return std::make_shared<Program>(programFor ? programFor(QString()) : nullptr);
+    }
     bool openURL(const QString& url) override {
         calls.push_back(QStringLiteral("openURL ") + url);
         return true;

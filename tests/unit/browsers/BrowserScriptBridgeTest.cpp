@@ -559,9 +559,14 @@ struct OwnRestoreCase {
     QStringList lastSession; ///< the pages of its windows then
     int windowsItBringsBack; ///< 0: it starts with the page it was given alone
     QStringList saved;
-    QStringList actions;
+    QStringList actions; ///< what the launcher was asked, in order
     Duration answeredAt;
 };
+
+QString started(const char* url) {
+    return QStringLiteral("startWithURL firefox-esr --new-window | ") + QLatin1String(url);
+}
+const QString startedBare = QStringLiteral("startApplication firefox-esr");
 
 void PrintTo(const OwnRestoreCase& c, std::ostream* os) {
     *os << c.name;
@@ -596,46 +601,42 @@ TEST_P(BridgeBrowserRestoringItself, OpensNoPageItBringsBackByItself) {
     const ScriptOutcome outcome = restoreFirefox(c.saved);
     EXPECT_EQ(outcome.answer, QStringLiteral("ok"));
     EXPECT_TRUE(outcome.unopenedPages.empty());
-    QStringList expected;
-    for (const QString& url : c.actions)
-        expected.push_back(QStringLiteral("startWithURL firefox-esr --new-window | ") + url);
-    EXPECT_EQ(launcher.actions(), expected);
+    EXPECT_EQ(launcher.actions(), c.actions);
     EXPECT_GE(time.elapsed(), c.answeredAt);
     EXPECT_LT(time.elapsed(), c.answeredAt + BrowserPageOpener::browserStartPollingInterval);
 }
 
 const QStringList ab = {"https://a/", "https://b/"};
 
+// Firefox's settings tell whether it restores: after it was killed by default,
+// after it quit only when set to. Then it is started without a page.
 INSTANTIATE_TEST_SUITE_P(
     Sessions, BridgeBrowserRestoringItself,
     testing::Values(
-        OwnRestoreCase{"noLastSession", LastSession::none, {}, 0, ab, ab, 3s},
-        OwnRestoreCase{"killedBringsTheSavedPagesBack", LastSession::killed, ab, 2, ab, {"https://a/"}, 3500ms},
-        // Started with a page its last session lacks, which it shows in the first
-        // window it brings back: the saved page of the second window stays shown.
+        OwnRestoreCase{"noLastSession", LastSession::none, {}, 0, ab, {started("https://a/"), started("https://b/")},
+                       3s},
+        OwnRestoreCase{"killedBringsTheSavedPagesBack", LastSession::killed, ab, 2, ab, {startedBare}, 3500ms},
         OwnRestoreCase{"killedBringsSomeBack",
                        LastSession::killed,
                        {"https://x/", "https://a/"},
                        2,
                        ab,
-                       {"https://b/"},
+                       {startedBare, started("https://b/")},
                        3500ms},
-        OwnRestoreCase{"quitAndStartsPlain", LastSession::quit, ab, 0, ab, ab, 3s},
-        OwnRestoreCase{"quitSetToReopen", LastSession::quitSetToReopen, ab, 2, ab, {"https://a/"}, 3500ms},
-        // Its settings said it would; it did not (Firefox asks first after
-        // repeated crashes): the rest goes out once the longer watch is over.
-        OwnRestoreCase{"killedButStartsPlain", LastSession::killed, ab, 0, ab, ab,
+        // Started with the page of the first window it would bring back.
+        OwnRestoreCase{"quitAndStartsPlain", LastSession::quit, {"https://b/", "https://a/"}, 0, ab,
+                       {started("https://b/"), started("https://a/")}, 3s},
+        OwnRestoreCase{"quitSetToReopen", LastSession::quitSetToReopen, ab, 2, ab, {startedBare}, 3500ms},
+        // Its settings said it would, and it did not (Firefox asks first after
+        // repeated crashes): every page goes out once the longer watch is over.
+        OwnRestoreCase{"killedButStartsPlain", LastSession::killed, ab, 0, ab,
+                       {startedBare, started("https://a/"), started("https://b/")},
                        Duration(3s) + BrowserPageOpener::announcedRestoreWait},
-        OwnRestoreCase{"lastSessionSharesNoSavedPage",
-                       LastSession::killed,
-                       {"https://x/", "https://y/"},
-                       0,
-                       ab,
-                       ab,
-                       3s},
-        // One window brought back cannot be told from the one started with its page.
+        OwnRestoreCase{"lastSessionSharesNoSavedPage", LastSession::killed, {"https://x/", "https://y/"}, 2, ab,
+                       {startedBare, started("https://a/"), started("https://b/")}, 3500ms},
+        // One window brought back cannot be told from another: its settings are taken at their word.
         OwnRestoreCase{"lastSessionOfOneWindow", LastSession::killed, {"https://b/"}, 0, ab,
-                       {"https://b/", "https://a/"}, 3s}),
+                       {startedBare, started("https://a/")}, 3s}),
     CaseName());
 
 TEST_F(BridgeFixture, ABrowserWhoseSettingsDoNotTellIsWatchedBriefly) {
