@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <lz4.h>
 
 namespace pellory::test {
 namespace {
@@ -66,6 +67,32 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
     const QRect& f = seen.frame;
     return out << seen.title.toStdString() << " " << f.width() << "x" << f.height() << "+" << f.x() << "+"
                << f.y();
+}
+
+/** The current page of each tab, per window, as Firefox's session file lists them; empty when unreadable. */
+std::vector<QStringList> recordedTabs(const QString& mozLz4File) {
+    QFile file(mozLz4File);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (data.size() < 12 || !data.startsWith(QByteArray("mozLz40", 8)))
+        return {};
+    const quint32 size = quint32(quint8(data[8])) | quint32(quint8(data[9])) << 8 |
+                         quint32(quint8(data[10])) << 16 | quint32(quint8(data[11])) << 24;
+    QByteArray json(qsizetype(size), '\0');
+    if (LZ4_decompress_safe(data.constData() + 12, json.data(), int(data.size() - 12), int(size)) != int(size))
+        return {};
+    std::vector<QStringList> windows;
+    for (const QJsonValue& window : QJsonDocument::fromJson(json).object().value("windows").toArray()) {
+        QStringList tabs;
+        for (const QJsonValue& tab : window.toObject().value("tabs").toArray()) {
+            const QJsonArray entries = tab.toObject().value("entries").toArray();
+            const int index = tab.toObject().value("index").toInt(int(entries.size()));
+            tabs.push_back(entries.at(index - 1).toObject().value("url").toString());
+        }
+        windows.push_back(tabs);
+    }
+    return windows;
 }
 
 std::optional<WorkspaceState> saved(const QString& name) {
@@ -200,6 +227,18 @@ TEST_F(KWinFirefox, ARestoreStartingFirefoxOpensEachPageOnce) {
     EXPECT_EQ(windowsShowing(0), 1) << describe();
     EXPECT_EQ(windowsShowing(1), 1) << describe();
     EXPECT_EQ(firefoxWindows().size(), 2u) << describe();
+    // Not even as a tab: Firefox's own record lists each page once, one per window.
+    std::vector<QStringList> tabs;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            tabs = recordedTabs(profile.recoveryFile());
+            std::vector<QStringList> sorted = tabs;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted == std::vector<QStringList>{{pages[0]}, {pages[1]}};
+        },
+        sessionWriteDeadline))
+        << ::testing::PrintToString(tabs.size()) << " windows recorded, "
+        << (tabs.empty() ? std::string() : tabs.front().join(", ").toStdString());
 
     // Restored again at once, onto the Firefox the first restore started: nothing opens twice either.
     const CommandResult again = pellory({"restore", "Fox"}, restoreDeadline);
