@@ -34,7 +34,8 @@ public:
      * reading of the running applications instead of a new one, so that a
      * restore reads once for all its launches.
      */
-    virtual bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) {
+    virtual bool activateOrLaunch(const QString& bundleIdentifier,
+                                  const std::vector<RunningApplication>& running) {
         static_cast<void>(running);
         return openApplication(bundleIdentifier, true);
     }

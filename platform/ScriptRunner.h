@@ -23,7 +23,8 @@ struct ScriptOutcome {
      * may be opened again.
      */
     std::vector<UnopenedPage> unopenedPages;
-    /** Reading scripts: the title the browser keeps for each answered URL's page, in order; empty when unknown. */
+    /** Reading scripts: the title the browser keeps for each answered URL's page, in order; empty when
+     * unknown. */
     QStringList pageTitles;
     /** Reading scripts: the browser shows windows it had not recorded yet, whose pages the answer lacks. */
     bool isIncomplete = false;
@@ -35,7 +36,8 @@ public:
     virtual ~ScriptRunner() = default;
     /** The script's text result; nullopt on any failure or an empty result. */
     virtual std::optional<QString> run(const QString& source) = 0;
-    /** run() with what the runner can tell beside the answer; a runner that can tell nothing more answers run(). */
+    /** run() with what the runner can tell beside the answer; a runner that can tell nothing more answers
+     * run(). */
     virtual ScriptOutcome runWithOutcome(const QString& source) { return {run(source), {}, {}, false}; }
 };
 

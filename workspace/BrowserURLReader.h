@@ -24,7 +24,7 @@ public:
     /** bestEffortURLs() and the title of each URL's page, when the runner tells them. */
     struct Pages {
         QStringList urls;
-        QStringList titles; ///< one per URL, or empty when unknown
+        QStringList titles;        ///< one per URL, or empty when unknown
         bool isIncomplete = false; ///< the browser shows windows it had not recorded yet
     };
     Pages bestEffortPages(const QString& bundleIdentifier) const;

@@ -24,7 +24,8 @@ struct WindowsWithoutPage {
     static std::optional<WindowsWithoutPage> find(const QString& appName, const QStringList& windowTitles,
                                                   int pageCount, const QStringList& pageTitles);
 
-    /** One line per window named, else one for the count: "<app> window “<title>” was saved without its page: …". */
+    /** One line per window named, else one for the count: "<app> window “<title>” was saved without its page:
+     * …". */
     QStringList describe() const;
 };
 

@@ -37,10 +37,10 @@ WorkspaceSnapshotService::WorkspaceSnapshotService(WindowServer& windows, Screen
     : m_windows(windows), m_screens(screens), m_clock(clock), m_profile(profile), m_displayMapper(screens),
       m_urlReader(scripts, profile) {}
 
-WorkspaceState WorkspaceSnapshotService::captureWorkspace(const QString& name, const QString& icon,
-                                                          const QString& accentHex,
-                                                          const QString& notes,
-                                                          std::vector<WindowsWithoutPage>* withoutPage) const {
+WorkspaceState
+WorkspaceSnapshotService::captureWorkspace(const QString& name, const QString& icon, const QString& accentHex,
+                                           const QString& notes,
+                                           std::vector<WindowsWithoutPage>* withoutPage) const {
     if (!m_windows.isTrusted(true))
         throw WorkspaceSnapshotError(WorkspaceSnapshotError::Kind::accessibilityRequired);
 
@@ -89,8 +89,8 @@ WorkspaceState WorkspaceSnapshotService::captureWorkspace(const QString& name, c
                     WindowsWithoutPage::find(appNameOf(app), titles, int(pages.urls.size()), pages.titles))
                 withoutPage->push_back(std::move(*missing));
         }
-        launches.push_back(LaunchTarget{QUuid::createUuid(), *app.bundleIdentifier, appNameOf(app), pages.urls,
-                                        mostCommon(displayIDs)});
+        launches.push_back(LaunchTarget{QUuid::createUuid(), *app.bundleIdentifier, appNameOf(app),
+                                        pages.urls, mostCommon(displayIDs)});
     }
 
     QCollator collator;

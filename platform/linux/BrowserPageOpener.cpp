@@ -97,7 +97,9 @@ std::vector<UnopenedPage> BrowserPageOpener::startBrowser(const QString& bundleI
     const QStringList lastPages = last ? last->windows.urls : QStringList();
     const QStringList notInLast = notYetOpen(urls, lastPages);
     qsizetype firstIndex = 0;
-    const auto isFirstRestored = [&](const QString& url) { return canonical(url) == canonical(lastPages.first()); };
+    const auto isFirstRestored = [&](const QString& url) {
+        return canonical(url) == canonical(lastPages.first());
+    };
     if (!lastPages.isEmpty() && std::any_of(urls.begin(), urls.end(), isFirstRestored))
         firstIndex = std::find_if(urls.begin(), urls.end(), isFirstRestored) - urls.begin();
     else if (!notInLast.isEmpty())
@@ -150,7 +152,8 @@ std::vector<UnopenedPage> BrowserPageOpener::startRestoringBrowser(const QString
     return handOver(bundleIdentifier, rest);
 }
 
-std::vector<UnopenedPage> BrowserPageOpener::handOver(const QString& bundleIdentifier, const QStringList& urls) {
+std::vector<UnopenedPage> BrowserPageOpener::handOver(const QString& bundleIdentifier,
+                                                      const QStringList& urls) {
     std::vector<UnopenedPage> failed;
     std::vector<std::pair<QString, std::shared_ptr<LaunchedProgram>>> handing;
     QStringList handed;
@@ -196,7 +199,8 @@ void BrowserPageOpener::note(const QString& bundleIdentifier, const QStringList&
         m_handedOver.add(bundleIdentifier, *browser, urls, m_clock.now());
 }
 
-std::optional<HandedOverPages::Browser> BrowserPageOpener::runningBrowser(const QString& bundleIdentifier) const {
+std::optional<HandedOverPages::Browser>
+BrowserPageOpener::runningBrowser(const QString& bundleIdentifier) const {
     const BrowserSessionFreshness::Shown shown = m_freshness.shown(bundleIdentifier);
     if (!shown.newestProcess)
         return std::nullopt;
@@ -239,7 +243,8 @@ bool BrowserPageOpener::bringsBackWindowsOfItsOwn(const QString& bundleIdentifie
     const QDateTime deadline = after(m_clock, wait);
     while (m_freshness.shown(bundleIdentifier).windowCount < 2) {
         if (m_clock.now() >= deadline) {
-            qCInfo(opener) << bundleIdentifier << "showed one window for" << start.msecsTo(m_clock.now()) << "ms";
+            qCInfo(opener) << bundleIdentifier << "showed one window for" << start.msecsTo(m_clock.now())
+                           << "ms";
             return false;
         }
         m_scheduler.sleepFor(browserStartPollingInterval);

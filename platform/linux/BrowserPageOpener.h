@@ -77,7 +77,8 @@ public:
      * was written, and every one noted for the browser's process when the file
      * does not list every window shown.
      */
-    QStringList notedPages(const QString& bundleIdentifier, const BrowserSessionFreshness::Reading& reading) const;
+    QStringList notedPages(const QString& bundleIdentifier,
+                           const BrowserSessionFreshness::Reading& reading) const;
 
 private:
     std::vector<UnopenedPage> openInRunningBrowser(const QString& bundleIdentifier, const QStringList& urls);

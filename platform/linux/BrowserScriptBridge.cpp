@@ -33,8 +33,10 @@ BrowserScriptBridge::BrowserScriptBridge(AppLauncher& launcher, const BrowserSes
                                          BrowserSessionFreshness::ProcessStart processStart)
     : m_launcher(launcher), m_profile(profile),
       m_freshness(sessions, windows, scheduler, clock,
-                  processStart ? std::move(processStart) : BrowserSessionFreshness::ProcessStart(processStartTime)),
-      m_handedOver(handedOverRecord), m_opener(launcher, sessions, m_freshness, m_handedOver, windows, scheduler, clock) {}
+                  processStart ? std::move(processStart)
+                               : BrowserSessionFreshness::ProcessStart(processStartTime)),
+      m_handedOver(handedOverRecord),
+      m_opener(launcher, sessions, m_freshness, m_handedOver, windows, scheduler, clock) {}
 
 std::optional<QString> BrowserScriptBridge::run(const QString& source) {
     return runWithOutcome(source).answer;
@@ -76,7 +78,8 @@ ScriptOutcome BrowserScriptBridge::readTabs(const QString& bundleIdentifier) {
         const int listed =
             reading.session && !reading.isFromEarlierRun ? reading.session->windows.windowCount : 0;
         const int missing = reading.windowsShown - listed;
-        const QStringList noted = BrowserPageOpener::notYetOpen(m_opener.notedPages(bundleIdentifier, reading), urls);
+        const QStringList noted =
+            BrowserPageOpener::notYetOpen(m_opener.notedPages(bundleIdentifier, reading), urls);
         for (qsizetype i = 0; i < noted.size() && i < missing; ++i) {
             urls.push_back(noted[i]);
             titles.push_back(QString());

@@ -37,7 +37,8 @@ BrowserSessionFreshness::Shown BrowserSessionFreshness::shown(const QString& bun
     }
     for (const ProcessId pid : processes) {
         const std::optional<QDateTime> start = m_processStart ? m_processStart(pid) : std::nullopt;
-        if (!result.newestProcess || (start && (!result.newestProcessStart || *start > *result.newestProcessStart))) {
+        if (!result.newestProcess ||
+            (start && (!result.newestProcessStart || *start > *result.newestProcessStart))) {
             result.newestProcess = pid;
             result.newestProcessStart = start;
         }
@@ -65,8 +66,8 @@ BrowserSessionFreshness::Reading BrowserSessionFreshness::read(const QString& bu
     if (reading.isFresh || now.windowCount == 0)
         return reading;
     std::optional<QDateTime> written = m_sessions.currentSessionWritten(bundleIdentifier);
-    const QDateTime deadline = m_clock.now().addMSecs(
-        std::chrono::duration_cast<std::chrono::milliseconds>(writeWait).count());
+    const QDateTime deadline =
+        m_clock.now().addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(writeWait).count());
     while (m_clock.now() < deadline) {
         m_scheduler.sleepFor(writePollingInterval);
         const std::optional<QDateTime> latest = m_sessions.currentSessionWritten(bundleIdentifier);

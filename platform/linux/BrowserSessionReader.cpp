@@ -221,7 +221,8 @@ std::vector<BrowserSessionReader::Candidate> BrowserSessionReader::candidates(co
         return {};
     std::vector<Candidate> found;
     const auto add = [&](const QFileInfo& file, std::optional<bool> isRestoredAtStart = std::nullopt) {
-        found.push_back({file.filePath(), file.lastModified(), *family == Family::firefox, isRestoredAtStart});
+        found.push_back(
+            {file.filePath(), file.lastModified(), *family == Family::firefox, isRestoredAtStart});
     };
     for (const QString& root : dataRoots(bundleIdentifier)) {
         if (*family == Family::firefox) {
@@ -271,8 +272,8 @@ std::optional<BrowserSession> BrowserSessionReader::readFirst(const std::vector<
         const std::optional<QByteArray> data = readSmallFile(candidate.path, limit);
         if (!data)
             continue;
-        std::optional<SessionWindows> windows = candidate.isFirefox ? FirefoxSession::windowsFromFile(*data)
-                                                                    : ChromiumSession::windows(*data);
+        std::optional<SessionWindows> windows =
+            candidate.isFirefox ? FirefoxSession::windowsFromFile(*data) : ChromiumSession::windows(*data);
         if (windows)
             return BrowserSession{std::move(*windows), candidate.modified, candidate.isRestoredAtStart};
     }

@@ -252,10 +252,10 @@ private:
     std::vector<Role> m_open; ///< one per container around the current value
     Member m_member = Member::none;
     std::optional<std::vector<Page>> m_windows;
-    std::vector<Page> m_tabs;    ///< of the window being read
-    std::vector<Page> m_entries; ///< of the tab being read
-    std::optional<double> m_selected;   ///< of the window being read
-    std::optional<double> m_index;      ///< of the tab being read
+    std::vector<Page> m_tabs;         ///< of the window being read
+    std::vector<Page> m_entries;      ///< of the tab being read
+    std::optional<double> m_selected; ///< of the window being read
+    std::optional<double> m_index;    ///< of the tab being read
 };
 
 } // namespace

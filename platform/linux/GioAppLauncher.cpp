@@ -189,7 +189,8 @@ std::shared_ptr<LaunchedProgram> GioAppLauncher::startApplication(const QString&
 
 std::shared_ptr<LaunchedProgram> GioAppLauncher::spawn(
     const QString& bundleIdentifier,
-    const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>& build) {
+    const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>&
+        build) {
     const auto entry = findEntry(bundleIdentifier);
     if (!entry)
         return nullptr;

@@ -22,7 +22,8 @@ public:
     bool isInstalled(const QString& bundleIdentifier) override;
     /** Activates a running instance (un-minimising it) instead of starting a second one. */
     bool openApplication(const QString& bundleIdentifier, bool activates) override;
-    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override;
+    bool activateOrLaunch(const QString& bundleIdentifier,
+                          const std::vector<RunningApplication>& running) override;
     /** Strings that are not URIs with a scheme are left out; false when none is left. */
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override;
     /**
@@ -42,9 +43,10 @@ public:
 
 private:
     /** Runs the entry's Exec line made into a command by `build`; nullptr when it cannot be. */
-    std::shared_ptr<LaunchedProgram>
-    spawn(const QString& bundleIdentifier,
-          const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>& build);
+    std::shared_ptr<LaunchedProgram> spawn(
+        const QString& bundleIdentifier,
+        const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>&
+            build);
 
     WindowServer& m_windows;
 };

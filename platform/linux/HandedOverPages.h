@@ -27,14 +27,17 @@ public:
         QDateTime started;
     };
 
-    /** Kept in the file at `path` (created with the folder's permissions); with an empty path, in memory only. */
+    /** Kept in the file at `path` (created with the folder's permissions); with an empty path, in memory
+     * only. */
     explicit HandedOverPages(QString path);
 
-    /** Notes that `browser` was given (or shows) these pages at `moment`; forgets the records of ended processes. */
+    /** Notes that `browser` was given (or shows) these pages at `moment`; forgets the records of ended
+     * processes. */
     void add(const QString& bundleIdentifier, const Browser& browser, const QStringList& urls,
              const QDateTime& moment);
 
-    /** The pages noted for this browser process after `after` (every one noted when nullopt), oldest first. */
+    /** The pages noted for this browser process after `after` (every one noted when nullopt), oldest first.
+     */
     QStringList since(const QString& bundleIdentifier, const Browser& browser,
                       const std::optional<QDateTime>& after) const;
 

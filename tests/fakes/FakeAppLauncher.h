@@ -34,7 +34,8 @@ public:
         return installed.contains(bundleIdentifier);
     }
     /** Recorded as openApplication(id, true); the reading of what runs is kept in `handedRunning`. */
-    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override {
+    bool activateOrLaunch(const QString& bundleIdentifier,
+                          const std::vector<RunningApplication>& running) override {
         handedRunning.push_back(running);
         return openApplication(bundleIdentifier, true);
     }

@@ -134,14 +134,14 @@ TEST_F(BrowserLaunch, ABrowserThatIsMissingOrDiesIsToldWithoutWaiting) {
     const ScriptOutcome died = bridge.runWithOutcome(BrowserRestoreScript::script(
         dying, {QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/")}));
     EXPECT_EQ(died.answer, QStringLiteral("ok"));
-    EXPECT_EQ(died.unopenedPages,
-              (std::vector<UnopenedPage>{{"https://a.example/", "the browser ended without showing a window"},
-                                         {"https://b.example/", "the browser ended without showing a window"}}));
+    EXPECT_EQ(died.unopenedPages, (std::vector<UnopenedPage>{
+                                      {"https://a.example/", "the browser ended without showing a window"},
+                                      {"https://b.example/", "the browser ended without showing a window"}}));
     // The bound is what a browser that keeps running without a window gets; one
     // that ended is not waited for.
-    EXPECT_LT(
-        std::chrono::milliseconds(timer.elapsed()),
-        std::chrono::duration_cast<std::chrono::milliseconds>(BrowserPageOpener::browserStartTimeout) / 2);
+    EXPECT_LT(std::chrono::milliseconds(timer.elapsed()),
+              std::chrono::duration_cast<std::chrono::milliseconds>(BrowserPageOpener::browserStartTimeout) /
+                  2);
 }
 
 } // namespace

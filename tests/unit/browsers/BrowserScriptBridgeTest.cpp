@@ -197,7 +197,8 @@ protected:
     }
     /** The browser writes its session `after` the start of the test. */
     void writesSessionAfter(Duration after, const QStringList& pages, const QDateTime& written) {
-        time.runInBackground(after, [this, pages, written] { writeFirefoxSession(sessionShowing(pages), written); });
+        time.runInBackground(after,
+                             [this, pages, written] { writeFirefoxSession(sessionShowing(pages), written); });
     }
     ScriptOutcome restoreFirefox(const QStringList& urls) {
         return bridge.runWithOutcome(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), urls));
@@ -276,33 +277,80 @@ TEST_P(BridgeReadingFreshness, WaitsBrieflyForWindowsTheFileDoesNotKnow) {
     EXPECT_LT(time.elapsed(), c.answeredAt + BrowserSessionFreshness::writePollingInterval);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, BridgeReadingFreshness,
-    testing::Values(
-        ReadCase{"fileKnowsEveryWindow", 2, QStringList{"https://a/", "https://b/"}, false, std::nullopt, {},
-                 QStringLiteral("https://a/\nhttps://b/"), Duration(0)},
-        ReadCase{"newWindowRecordedSoon", 2, QStringList{"https://a/"}, false, Duration(600ms),
-                 {"https://a/", "https://b/"}, QStringLiteral("https://a/\nhttps://b/"), Duration(600ms)},
-        ReadCase{"newWindowNotRecordedInTime", 2, QStringList{"https://a/"}, false, std::nullopt, {},
-                 QStringLiteral("https://a/"), BrowserSessionFreshness::writeWait},
-        ReadCase{"recordedTooLate", 2, QStringList{"https://a/"}, false, Duration(2500ms),
-                 {"https://a/", "https://b/"}, QStringLiteral("https://a/"), BrowserSessionFreshness::writeWait},
-        ReadCase{"fileOfAnEarlierRun", 2, QStringList{"https://old/", "https://older/"}, true, std::nullopt, {},
-                 std::nullopt, BrowserSessionFreshness::writeWait},
-        ReadCase{"earlierRunThenThisOne", 1, QStringList{"https://old/"}, true, Duration(1s), {"https://a/"},
-                 QStringLiteral("https://a/"), Duration(1s)},
-        ReadCase{"noFileYet", 1, std::nullopt, false, Duration(300ms), {"https://a/"},
-                 QStringLiteral("https://a/"), Duration(300ms)},
-        ReadCase{"browserNotRunning", 0, QStringList{"https://a/"}, true, std::nullopt, {},
-                 QStringLiteral("https://a/"), Duration(0)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Sessions, BridgeReadingFreshness,
+                         testing::Values(ReadCase{"fileKnowsEveryWindow",
+                                                  2,
+                                                  QStringList{"https://a/", "https://b/"},
+                                                  false,
+                                                  std::nullopt,
+                                                  {},
+                                                  QStringLiteral("https://a/\nhttps://b/"),
+                                                  Duration(0)},
+                                         ReadCase{"newWindowRecordedSoon",
+                                                  2,
+                                                  QStringList{"https://a/"},
+                                                  false,
+                                                  Duration(600ms),
+                                                  {"https://a/", "https://b/"},
+                                                  QStringLiteral("https://a/\nhttps://b/"),
+                                                  Duration(600ms)},
+                                         ReadCase{"newWindowNotRecordedInTime",
+                                                  2,
+                                                  QStringList{"https://a/"},
+                                                  false,
+                                                  std::nullopt,
+                                                  {},
+                                                  QStringLiteral("https://a/"),
+                                                  BrowserSessionFreshness::writeWait},
+                                         ReadCase{"recordedTooLate",
+                                                  2,
+                                                  QStringList{"https://a/"},
+                                                  false,
+                                                  Duration(2500ms),
+                                                  {"https://a/", "https://b/"},
+                                                  QStringLiteral("https://a/"),
+                                                  BrowserSessionFreshness::writeWait},
+                                         ReadCase{"fileOfAnEarlierRun",
+                                                  2,
+                                                  QStringList{"https://old/", "https://older/"},
+                                                  true,
+                                                  std::nullopt,
+                                                  {},
+                                                  std::nullopt,
+                                                  BrowserSessionFreshness::writeWait},
+                                         ReadCase{"earlierRunThenThisOne",
+                                                  1,
+                                                  QStringList{"https://old/"},
+                                                  true,
+                                                  Duration(1s),
+                                                  {"https://a/"},
+                                                  QStringLiteral("https://a/"),
+                                                  Duration(1s)},
+                                         ReadCase{"noFileYet",
+                                                  1,
+                                                  std::nullopt,
+                                                  false,
+                                                  Duration(300ms),
+                                                  {"https://a/"},
+                                                  QStringLiteral("https://a/"),
+                                                  Duration(300ms)},
+                                         ReadCase{"browserNotRunning",
+                                                  0,
+                                                  QStringList{"https://a/"},
+                                                  true,
+                                                  std::nullopt,
+                                                  {},
+                                                  QStringLiteral("https://a/"),
+                                                  Duration(0)}),
+                         CaseName());
 
 TEST_F(BridgeFixture, RestoreOpensEveryURLInAWindowOfItsOwn) {
     launcher.installed = {QStringLiteral("google-chrome")};
     windows.browser = QStringLiteral("google-chrome");
     windows.showsWindowAfter = Duration(0);
     const QStringList urls = {"https://a.example/", "https://b.example/x?y=1&z=%22"};
-    const ScriptOutcome outcome = bridge.runWithOutcome(BrowserRestoreScript::script(QStringLiteral("google-chrome"), urls));
+    const ScriptOutcome outcome =
+        bridge.runWithOutcome(BrowserRestoreScript::script(QStringLiteral("google-chrome"), urls));
     EXPECT_EQ(outcome.answer, QStringLiteral("ok"));
     EXPECT_TRUE(outcome.unopenedPages.empty());
     EXPECT_EQ(launcher.actions(),
@@ -333,11 +381,14 @@ TEST_F(BridgeFixture, PagesTheBrowserDidNotTakeAreToldAndNotHandedOverAgain) {
     windows.showsWindowAfter = Duration(0);
     launcher.programFor = [](const QString& url) -> std::function<LaunchedProgram::State()> {
         const bool taken = url != QLatin1String("https://b/");
-        return [taken] { return taken ? LaunchedProgram::State::exitedCleanly : LaunchedProgram::State::failed; };
+        return [taken] {
+            return taken ? LaunchedProgram::State::exitedCleanly : LaunchedProgram::State::failed;
+        };
     };
     const ScriptOutcome outcome = restoreFirefox({"https://a/", "https://b/"});
     EXPECT_EQ(outcome.answer, QStringLiteral("ok"));
-    EXPECT_EQ(outcome.unopenedPages, (std::vector<UnopenedPage>{{"https://b/", "the browser did not take it"}}));
+    EXPECT_EQ(outcome.unopenedPages,
+              (std::vector<UnopenedPage>{{"https://b/", "the browser did not take it"}}));
     EXPECT_EQ(launcher.actions(), (QStringList{"startWithURL firefox-esr --new-window | https://a/",
                                                "startWithURL firefox-esr --new-window | https://b/"}));
 
@@ -346,7 +397,8 @@ TEST_F(BridgeFixture, PagesTheBrowserDidNotTakeAreToldAndNotHandedOverAgain) {
     launcher.refusingURLs = {QStringLiteral("firefox-esr")};
     const ScriptOutcome refused = restoreFirefox({"https://c/"});
     EXPECT_EQ(refused.answer, QStringLiteral("ok"));
-    EXPECT_EQ(refused.unopenedPages, (std::vector<UnopenedPage>{{"https://c/", "the browser could not be started"}}));
+    EXPECT_EQ(refused.unopenedPages,
+              (std::vector<UnopenedPage>{{"https://c/", "the browser could not be started"}}));
 }
 
 TEST_F(BridgeFixture, ACopyThatKeepsRunningIsWaitedForOnlySoLong) {
@@ -357,7 +409,8 @@ TEST_F(BridgeFixture, ACopyThatKeepsRunningIsWaitedForOnlySoLong) {
     const ScriptOutcome outcome = restoreFirefox({"https://a/"});
     EXPECT_TRUE(outcome.unopenedPages.empty());
     EXPECT_GE(time.elapsed(), BrowserPageOpener::handOverTimeout);
-    EXPECT_LT(time.elapsed(), BrowserPageOpener::handOverTimeout + BrowserPageOpener::browserStartPollingInterval);
+    EXPECT_LT(time.elapsed(),
+              BrowserPageOpener::handOverTimeout + BrowserPageOpener::browserStartPollingInterval);
 }
 
 struct OpenPagesCase {
@@ -471,8 +524,9 @@ TEST_F(BridgeFixture, TheNoteOfHandedOverPagesIsSharedThroughItsFile) {
 
     // A browser started again is another process: what the earlier one showed is gone.
     launcher.calls.clear();
-    BrowserScriptBridge restarted(launcher, sessions, profile, windows, time, time, record,
-                                  [](ProcessId) { return std::optional<QDateTime>(browserStart.addSecs(5)); });
+    BrowserScriptBridge restarted(launcher, sessions, profile, windows, time, time, record, [](ProcessId) {
+        return std::optional<QDateTime>(browserStart.addSecs(5));
+    });
     restarted.run(BrowserRestoreScript::script(QStringLiteral("firefox-esr"), {"https://a/"}));
     EXPECT_EQ(launcher.actions(), QStringList{"startWithURL firefox-esr --new-window | https://a/"});
 }
@@ -528,17 +582,53 @@ INSTANTIATE_TEST_SUITE_P(
     Browsers, BridgeStartingBrowser,
     testing::Values(
         // Running without a session file yet: the reading waits for one first.
-        StartCase{"alreadyRunning", true, Duration(0), std::nullopt, false, BrowserSessionFreshness::writeWait,
-                  QStringLiteral("ok"), {startA, startB}, {}},
-        StartCase{"startingSlowly", true, Duration(7s), std::nullopt, false, Duration(7s), QStringLiteral("ok"),
-                  {startA, startB}, {}},
-        StartCase{"notInstalled", false, std::nullopt, std::nullopt, false, Duration(0), std::nullopt, {}, {}},
-        StartCase{"exitsWithoutAWindow", true, std::nullopt, Duration(2s), false, Duration(2s),
-                  QStringLiteral("ok"), {startA}, {"https://a.example/", "https://b.example/"}},
-        StartCase{"launcherScriptExitsAtOnce", true, std::nullopt, Duration(1s), true, Duration(1s),
-                  QStringLiteral("ok"), {startA, startB}, {}},
-        StartCase{"neverShowsAWindow", true, std::nullopt, std::nullopt, false,
-                  BrowserPageOpener::browserStartTimeout, QStringLiteral("ok"), {startA, startB}, {}}),
+        StartCase{"alreadyRunning",
+                  true,
+                  Duration(0),
+                  std::nullopt,
+                  false,
+                  BrowserSessionFreshness::writeWait,
+                  QStringLiteral("ok"),
+                  {startA, startB},
+                  {}},
+        StartCase{"startingSlowly",
+                  true,
+                  Duration(7s),
+                  std::nullopt,
+                  false,
+                  Duration(7s),
+                  QStringLiteral("ok"),
+                  {startA, startB},
+                  {}},
+        StartCase{
+            "notInstalled", false, std::nullopt, std::nullopt, false, Duration(0), std::nullopt, {}, {}},
+        StartCase{"exitsWithoutAWindow",
+                  true,
+                  std::nullopt,
+                  Duration(2s),
+                  false,
+                  Duration(2s),
+                  QStringLiteral("ok"),
+                  {startA},
+                  {"https://a.example/", "https://b.example/"}},
+        StartCase{"launcherScriptExitsAtOnce",
+                  true,
+                  std::nullopt,
+                  Duration(1s),
+                  true,
+                  Duration(1s),
+                  QStringLiteral("ok"),
+                  {startA, startB},
+                  {}},
+        StartCase{"neverShowsAWindow",
+                  true,
+                  std::nullopt,
+                  std::nullopt,
+                  false,
+                  BrowserPageOpener::browserStartTimeout,
+                  QStringLiteral("ok"),
+                  {startA, startB},
+                  {}}),
     CaseName());
 
 TEST_F(BridgeFixture, OnePageStartsTheBrowserAndWaitsOnlyToKnowItOpened) {
@@ -572,7 +662,8 @@ void PrintTo(const OwnRestoreCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BridgeBrowserRestoringItself : public BridgeFixture, public testing::WithParamInterface<OwnRestoreCase> {};
+class BridgeBrowserRestoringItself : public BridgeFixture,
+                                     public testing::WithParamInterface<OwnRestoreCase> {};
 
 TEST_P(BridgeBrowserRestoringItself, OpensNoPageItBringsBackByItself) {
     // A browser started 3 s before a window shows; one that restores its last
@@ -613,9 +704,15 @@ const QStringList ab = {"https://a/", "https://b/"};
 INSTANTIATE_TEST_SUITE_P(
     Sessions, BridgeBrowserRestoringItself,
     testing::Values(
-        OwnRestoreCase{"noLastSession", LastSession::none, {}, 0, ab, {started("https://a/"), started("https://b/")},
+        OwnRestoreCase{"noLastSession",
+                       LastSession::none,
+                       {},
+                       0,
+                       ab,
+                       {started("https://a/"), started("https://b/")},
                        3s},
-        OwnRestoreCase{"killedBringsTheSavedPagesBack", LastSession::killed, ab, 2, ab, {startedBare}, 3500ms},
+        OwnRestoreCase{
+            "killedBringsTheSavedPagesBack", LastSession::killed, ab, 2, ab, {startedBare}, 3500ms},
         OwnRestoreCase{"killedBringsSomeBack",
                        LastSession::killed,
                        {"https://x/", "https://a/"},
@@ -624,19 +721,38 @@ INSTANTIATE_TEST_SUITE_P(
                        {startedBare, started("https://b/")},
                        3500ms},
         // Started with the page of the first window it would bring back.
-        OwnRestoreCase{"quitAndStartsPlain", LastSession::quit, {"https://b/", "https://a/"}, 0, ab,
-                       {started("https://b/"), started("https://a/")}, 3s},
+        OwnRestoreCase{"quitAndStartsPlain",
+                       LastSession::quit,
+                       {"https://b/", "https://a/"},
+                       0,
+                       ab,
+                       {started("https://b/"), started("https://a/")},
+                       3s},
         OwnRestoreCase{"quitSetToReopen", LastSession::quitSetToReopen, ab, 2, ab, {startedBare}, 3500ms},
         // Its settings said it would, and it did not (Firefox asks first after
         // repeated crashes): every page goes out once the longer watch is over.
-        OwnRestoreCase{"killedButStartsPlain", LastSession::killed, ab, 0, ab,
+        OwnRestoreCase{"killedButStartsPlain",
+                       LastSession::killed,
+                       ab,
+                       0,
+                       ab,
                        {startedBare, started("https://a/"), started("https://b/")},
                        Duration(3s) + BrowserPageOpener::announcedRestoreWait},
-        OwnRestoreCase{"lastSessionSharesNoSavedPage", LastSession::killed, {"https://x/", "https://y/"}, 2, ab,
-                       {startedBare, started("https://a/"), started("https://b/")}, 3500ms},
+        OwnRestoreCase{"lastSessionSharesNoSavedPage",
+                       LastSession::killed,
+                       {"https://x/", "https://y/"},
+                       2,
+                       ab,
+                       {startedBare, started("https://a/"), started("https://b/")},
+                       3500ms},
         // One window brought back cannot be told from another: its settings are taken at their word.
-        OwnRestoreCase{"lastSessionOfOneWindow", LastSession::killed, {"https://b/"}, 0, ab,
-                       {startedBare, started("https://a/")}, 3s}),
+        OwnRestoreCase{"lastSessionOfOneWindow",
+                       LastSession::killed,
+                       {"https://b/"},
+                       0,
+                       ab,
+                       {startedBare, started("https://a/")},
+                       3s}),
     CaseName());
 
 TEST_F(BridgeFixture, ABrowserWhoseSettingsDoNotTellIsWatchedBriefly) {
@@ -644,12 +760,9 @@ TEST_F(BridgeFixture, ABrowserWhoseSettingsDoNotTellIsWatchedBriefly) {
     // for a short while before the rest goes out.
     launcher.installed = {QStringLiteral("chromium")};
     windows.browser = QStringLiteral("chromium");
-    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral(".config/chromium/Default/Sessions/Session_1")),
-                          SnssWriter()
-                              .simpleWindow(1, 1, "https://a/")
-                              .simpleWindow(2, 2, "https://b/")
-                              .marker()
-                              .data()));
+    ASSERT_TRUE(writeFile(
+        home.filePath(QStringLiteral(".config/chromium/Default/Sessions/Session_1")),
+        SnssWriter().simpleWindow(1, 1, "https://a/").simpleWindow(2, 2, "https://b/").marker().data()));
     windows.showsWindowAfter = 3s;
     EXPECT_TRUE(bridge.runWithOutcome(BrowserRestoreScript::script(QStringLiteral("chromium"), ab))
                     .unopenedPages.empty());

@@ -31,27 +31,20 @@ INSTANTIATE_TEST_SUITE_P(
         PrefsCase{"firefoxDefaults", "", "", true, false},
         PrefsCase{"reopensWindowsAndTabs", "user_pref(\"browser.startup.page\", 3);\n", "", true, true},
         PrefsCase{"homePage", "user_pref(\"browser.startup.page\", 1);\n", "", true, false},
-        PrefsCase{"noRestoreAfterCrash", "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n", "",
-                  false, false},
-        PrefsCase{"userJsWins",
-                  "user_pref(\"browser.startup.page\", 3);\n",
-                  "user_pref(\"browser.startup.page\", 0);\n",
-                  true,
-                  false},
+        PrefsCase{"noRestoreAfterCrash", "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n",
+                  "", false, false},
+        PrefsCase{"userJsWins", "user_pref(\"browser.startup.page\", 3);\n",
+                  "user_pref(\"browser.startup.page\", 0);\n", true, false},
         PrefsCase{"resumeOnceAfterAnUpdate",
                   "user_pref(\"browser.startup.page\", 1);\n"
                   "user_pref(\"browser.sessionstore.resume_session_once\", true);\n",
-                  "",
-                  true,
-                  true},
+                  "", true, true},
         // Only whole user_pref lines count: not a comment, nor another setting's value.
         PrefsCase{"commentsAndLookalikes",
                   "// user_pref(\"browser.startup.page\", 3);\n"
                   "user_pref(\"browser.startup.homepage\", \"browser.startup.page\");\n"
                   "   user_pref( \"browser.sessionstore.resume_from_crash\" ,false ) ;\n",
-                  "",
-                  false,
-                  false}),
+                  "", false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

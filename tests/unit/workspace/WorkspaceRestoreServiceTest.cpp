@@ -621,9 +621,11 @@ TEST_F(RestoreFixture, PagesHandedToTheBrowserAreNotOpenedAgainWhenSomeDidNotOpe
     // have opened it all the same, and the other one surely, so nothing goes out again.
     launcher.installed = {QStringLiteral("com.google.Chrome")};
     scripts.outcome = [](const QString&) {
-        return ScriptOutcome{QStringLiteral("ok"), {{"https://b.example/", "the browser did not take it"}}, {}, false};
+        return ScriptOutcome{
+            QStringLiteral("ok"), {{"https://b.example/", "the browser did not take it"}}, {}, false};
     };
-    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
+    state.launches = {
+        target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
     service->restore(state, RestoreBehavior::launchOnly);
     time.runUntilIdle();
     EXPECT_EQ(scripts.scripts.size(), 1);

@@ -326,13 +326,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowsWithoutPageText, SaysWhichWindowsOrHowMany) {
     EXPECT_EQ((WindowsWithoutPage{"Firefox ESR", 2, 1, {"PageBeta — Mozilla Firefox"}}.describe()),
-              QStringList{"Firefox ESR window \u201CPageBeta — Mozilla Firefox\u201D was saved without its page: the "
-                          "browser had not recorded it yet."});
+              QStringList{
+                  "Firefox ESR window \u201CPageBeta — Mozilla Firefox\u201D was saved without its page: the "
+                  "browser had not recorded it yet."});
     EXPECT_EQ((WindowsWithoutPage{"Firefox", 3, 1, {}}.describe()),
-              QStringList{"1 of 3 Firefox windows was saved without its page: the browser had not recorded it yet."});
-    EXPECT_EQ((WindowsWithoutPage{"Firefox", 3, 2, {}}.describe()),
-              QStringList{"2 of 3 Firefox windows were saved without their pages: the browser had not recorded "
-                          "them yet."});
+              QStringList{
+                  "1 of 3 Firefox windows was saved without its page: the browser had not recorded it yet."});
+    EXPECT_EQ(
+        (WindowsWithoutPage{"Firefox", 3, 2, {}}.describe()),
+        QStringList{"2 of 3 Firefox windows were saved without their pages: the browser had not recorded "
+                    "them yet."});
 }
 
 TEST_F(SnapshotFixture, ABrowserWithMoreWindowsThanPagesIsReported) {
@@ -349,15 +352,17 @@ TEST_F(SnapshotFixture, ABrowserWithMoreWindowsThanPagesIsReported) {
         return ScriptOutcome{QStringLiteral("https://a/"), {}, {QStringLiteral("PageA")}, true};
     };
     std::vector<WindowsWithoutPage> withoutPage;
-    const WorkspaceState state = service(profile).captureWorkspace(
-        QStringLiteral("Fox"), QString(), QString(), QString(), &withoutPage);
+    const WorkspaceState state = service(profile).captureWorkspace(QStringLiteral("Fox"), QString(),
+                                                                   QString(), QString(), &withoutPage);
     // Two processes of one browser are one browser: told once, for all its windows.
     EXPECT_EQ(withoutPage,
               (std::vector<WindowsWithoutPage>{{"Firefox ESR", 2, 1, {"PageB — Mozilla Firefox"}}}));
     EXPECT_EQ(state.launches.size(), 3u);
 
     // A browser that recorded every window it shows is not reported, whatever it answered.
-    scripts.outcome = [](const QString&) { return ScriptOutcome{QStringLiteral("https://a/"), {}, {}, false}; };
+    scripts.outcome = [](const QString&) {
+        return ScriptOutcome{QStringLiteral("https://a/"), {}, {}, false};
+    };
     withoutPage.clear();
     service(profile).captureWorkspace(QStringLiteral("Fox"), QString(), QString(), QString(), &withoutPage);
     EXPECT_TRUE(withoutPage.empty());

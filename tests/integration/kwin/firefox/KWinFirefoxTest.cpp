@@ -5,8 +5,8 @@
 // making). Judged by the windows KWin shows, the saved file and what the
 // command printed.
 #include "Desktop.h"
-#include "KWinSession.h"
 #include "FirefoxTestProfile.h"
+#include "KWinSession.h"
 #include "ProcessTree.h"
 #include "model/WorkspaceJson.h"
 #include "platform/AppIdentityResolver.h"
@@ -80,7 +80,8 @@ std::vector<QStringList> recordedTabs(const QString& mozLz4File) {
     const quint32 size = quint32(quint8(data[8])) | quint32(quint8(data[9])) << 8 |
                          quint32(quint8(data[10])) << 16 | quint32(quint8(data[11])) << 24;
     QByteArray json(qsizetype(size), '\0');
-    if (LZ4_decompress_safe(data.constData() + 12, json.data(), int(data.size() - 12), int(size)) != int(size))
+    if (LZ4_decompress_safe(data.constData() + 12, json.data(), int(data.size() - 12), int(size)) !=
+        int(size))
         return {};
     std::vector<QStringList> windows;
     for (const QJsonValue& window : QJsonDocument::fromJson(json).object().value("windows").toArray()) {
@@ -273,17 +274,19 @@ private:
     bool m_ready = false;
 };
 
-/** Firefox's session file as Firefox writes it: one window per page "Page <n>" of https://page<n>.example/. */
+/** Firefox's session file as Firefox writes it: one window per page "Page <n>" of https://page<n>.example/.
+ */
 bool writeSession(const QString& path, const QList<int>& pages, const QDateTime& written) {
     QJsonArray windowList;
     for (const int page : pages) {
         const QJsonObject entry{{"url", QStringLiteral("https://page%1.example/").arg(page)},
                                 {"title", QStringLiteral("Page %1").arg(page)}};
-        windowList.append(QJsonObject{{"selected", 1},
-                                      {"tabs", QJsonArray{QJsonObject{{"entries", QJsonArray{entry}},
-                                                                      {"index", 1}}}}});
+        windowList.append(
+            QJsonObject{{"selected", 1},
+                        {"tabs", QJsonArray{QJsonObject{{"entries", QJsonArray{entry}}, {"index", 1}}}}});
     }
-    const QByteArray json = QJsonDocument(QJsonObject{{"windows", windowList}}).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{"windows", windowList}}).toJson(QJsonDocument::Compact);
     // Written beside and moved in place, as Firefox does: a reader never sees half a file.
     const QString partial = path + QStringLiteral(".tmp");
     if (!writeFile(partial, mozLz4(json)))
@@ -298,9 +301,9 @@ bool writeSession(const QString& path, const QList<int>& pages, const QDateTime&
 
 struct StaleCase {
     const char* name;
-    QList<int> inFile;             ///< the pages the session file lists when the capture starts
-    bool fileOlderThanWindows;     ///< written before the stand-in started
-    bool recordsBothSoon;          ///< the file lists both pages 1.5 s into the capture
+    QList<int> inFile;         ///< the pages the session file lists when the capture starts
+    bool fileOlderThanWindows; ///< written before the stand-in started
+    bool recordsBothSoon;      ///< the file lists both pages 1.5 s into the capture
     QStringList savedURLs;
     QStringList windowsWithoutPage; ///< named on standard error
 };
@@ -357,18 +360,32 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, KWinStaleSession,
-    ::testing::Values(
-        StaleCase{"fileKnowsBothWindows", {1, 2}, false, false,
-                  {"https://page1.example/", "https://page2.example/"}, {}},
-        StaleCase{"newWindowRecordedWithinTheWait", {1}, false, true,
-                  {"https://page1.example/", "https://page2.example/"}, {}},
-        StaleCase{"newWindowNotRecorded", {1}, false, false, {"https://page1.example/"},
-                  {"Page 2" + firefoxSuffix}},
-        StaleCase{"fileOlderThanTheWindows", {1, 2}, true, false, {},
-                  {"Page 1" + firefoxSuffix, "Page 2" + firefoxSuffix}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, KWinStaleSession,
+                         ::testing::Values(StaleCase{"fileKnowsBothWindows",
+                                                     {1, 2},
+                                                     false,
+                                                     false,
+                                                     {"https://page1.example/", "https://page2.example/"},
+                                                     {}},
+                                           StaleCase{"newWindowRecordedWithinTheWait",
+                                                     {1},
+                                                     false,
+                                                     true,
+                                                     {"https://page1.example/", "https://page2.example/"},
+                                                     {}},
+                                           StaleCase{"newWindowNotRecorded",
+                                                     {1},
+                                                     false,
+                                                     false,
+                                                     {"https://page1.example/"},
+                                                     {"Page 2" + firefoxSuffix}},
+                                           StaleCase{"fileOlderThanTheWindows",
+                                                     {1, 2},
+                                                     true,
+                                                     false,
+                                                     {},
+                                                     {"Page 1" + firefoxSuffix, "Page 2" + firefoxSuffix}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace pellory::test
