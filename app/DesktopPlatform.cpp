@@ -78,6 +78,10 @@ ScreenSource& DesktopPlatform::screens() {
     return m_inert.screens;
 }
 
+OwnWindows& DesktopPlatform::ownWindows() {
+    return m_backend ? m_backend->ownWindows() : m_inert.ownWindows;
+}
+
 StoreEnvironment DesktopPlatform::environment(const QString& applicationSupportDirectory) {
     // Commands never grab keys: their hotkey manager's complaints about the inert
     // service would only clutter the command's output.

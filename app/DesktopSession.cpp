@@ -18,10 +18,13 @@ SessionEnvironment SessionEnvironment::current() {
     return {qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_SESSION_TYPE")};
 }
 
+bool isWaylandSession(const SessionEnvironment& session) {
+    return !session.waylandDisplay.isEmpty() ||
+           session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
 BackendChoice chooseBackend(const SessionEnvironment& session, const BusNameLookup& onSessionBus) {
-    const bool wayland = !session.waylandDisplay.isEmpty() ||
-                         session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
-    if (!wayland)
+    if (!isWaylandSession(session))
         return {BackendChoice::Kind::x11, {}};
     if (onSessionBus && onSessionBus(kwinBusName))
         return {BackendChoice::Kind::kwin, {}};

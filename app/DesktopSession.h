@@ -18,6 +18,9 @@ struct SessionEnvironment {
     static SessionEnvironment current();
 };
 
+/** Whether this is a Wayland session: WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland". */
+bool isWaylandSession(const SessionEnvironment& session);
+
 /** Which backend serves a session, and why none does when none does. */
 struct BackendChoice {
     enum class Kind { x11, kwin, unavailable };
@@ -53,6 +56,7 @@ public:
     WindowServer& windows() override { return m_inert.windows; }
     ScreenSource& screens() override { return m_inert.screens; }
     HotkeyService& hotkeys() override { return m_inert.hotkeys; }
+    OwnWindows& ownWindows() override { return m_inert.ownWindows; }
     const QString& reason() const { return m_reason; }
 
 private:

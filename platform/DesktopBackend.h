@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HotkeyService.h"
+#include "platform/OwnWindows.h"
 #include "platform/ScreenSource.h"
 #include "platform/WindowServer.h"
 
@@ -10,7 +11,8 @@ namespace pellory {
 
 /**
  * The services that differ between desktop sessions: reading and moving
- * windows, the connected screens and global hotkeys. One backend serves one
+ * windows, the connected screens, global hotkeys and placing Pellory's own
+ * windows. One backend serves one
  * session (X11 with an EWMH window manager, KWin on Wayland); everything else
  * (launching, desktop entries, browsers, sleep) is shared by all Linux sessions.
  */
@@ -24,6 +26,8 @@ public:
     virtual ScreenSource& screens() = 0;
     /** Global hotkeys, created on first use: commands that never grab keys never reach the service. */
     virtual HotkeyService& hotkeys() = 0;
+    /** Pellory's own windows: the pointer and placing the panel. Main thread. */
+    virtual OwnWindows& ownWindows() = 0;
 };
 
 } // namespace pellory

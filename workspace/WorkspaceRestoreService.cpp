@@ -6,15 +6,12 @@
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/WindowFrameRestorer.h"
 
-#include <QLoggingCategory>
 #include <QUrl>
 #include <algorithm>
 
 namespace pellory {
 
 namespace {
-
-Q_LOGGING_CATEGORY(restoring, "pellory.restore")
 
 /**
  * The fallback for a browser that could not be scripted at all: the runner
@@ -64,6 +61,7 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
 
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
+    const std::uint64_t number = ++m_restoresStarted;
 
     // One reading of what runs serves every step of this phase (each reading
     // resolves every window's app anew). Hiding and showing windows changes no
@@ -93,10 +91,23 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted] {
-            restorer.restoreWindowFrames(windows, coldStarted);
+        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted,
+                                            problems = m_problems, number, name = state.name] {
+            const std::vector<WindowSnapshot> unplaced = restorer.restoreWindowFrames(windows, coldStarted);
+            if (!unplaced.empty())
+                problems->note(number, unplacedText(name, unplaced));
         });
     }
+}
+
+QString WorkspaceRestoreService::unplacedText(const QString& workspace,
+                                             const std::vector<WindowSnapshot>& windows) {
+    QStringList named;
+    for (const WindowSnapshot& window : windows) {
+        const QString app = window.appName.isEmpty() ? window.bundleIdentifier : window.appName;
+        named << (window.title.isEmpty() ? app : QStringLiteral("%1 \u201c%2\u201d").arg(app, window.title));
+    }
+    return QStringLiteral("Windows of \u201c%1\u201d not placed: %2.").arg(workspace, named.join(QStringLiteral(", ")));
 }
 
 QStringList WorkspaceRestoreService::appsWithWindows(const WorkspaceState& state) {
@@ -159,23 +170,18 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
         m_launcher.activateOrLaunch(bundleIdentifier, running);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
-    runCounted(browserURLRestoreDelay,
-               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier, appName] {
-                   const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
-                   // An answered script handed the browser every page it does not list as
-                   // unopened: the browser may have opened even those, so none goes out twice.
-                   const std::vector<UnopenedPage> unopened =
-                       outcome.answer ? outcome.unopenedPages
-                                      : openThroughLauncher(*launcher, bundleIdentifier, strings);
-                   reportUnopenedPages(appName, unopened);
-               });
+    runCounted(browserURLRestoreDelay, [scripts = &m_scripts, launcher = &m_launcher, script, strings,
+                                        bundleIdentifier, appName, problems = m_problems,
+                                        number = m_restoresStarted] {
+        const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
+        // An answered script handed the browser every page it does not list as
+        // unopened: the browser may have opened even those, so none goes out twice.
+        const std::vector<UnopenedPage> unopened =
+            outcome.answer ? outcome.unopenedPages : openThroughLauncher(*launcher, bundleIdentifier, strings);
+        for (const UnopenedPage& page : unopened)
+            problems->note(number, unopenedPageText(appName, page));
+    });
     return true;
-}
-
-void WorkspaceRestoreService::reportUnopenedPages(const QString& appName,
-                                                  const std::vector<UnopenedPage>& pages) {
-    for (const UnopenedPage& page : pages)
-        qCWarning(restoring).noquote() << unopenedPageText(appName, page);
 }
 
 QString WorkspaceRestoreService::unopenedPageText(const QString& appName, const UnopenedPage& page) {

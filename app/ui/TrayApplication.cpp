@@ -3,8 +3,10 @@
 #include "app/ui/IconProvider.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
+#include "platform/OwnWindows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -23,6 +25,8 @@ TrayApplication::TrayApplication(ViewContext context, QObject* parent)
     connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
     connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+    if (context.ownWindows && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        m_panel->placeThrough(*context.ownWindows);
 }
 
 TrayApplication::~TrayApplication() {
@@ -80,7 +84,19 @@ void TrayApplication::togglePanel() {
     }
     if (m_sincePanelHid.isValid() && m_sincePanelHid.elapsed() < reopenGuardMs)
         return;
-    m_panel->popUp(m_tray ? m_tray->geometry() : QRect());
+    m_panel->popUp(panelAnchor());
+}
+
+QRect TrayApplication::panelAnchor() const {
+    // A tray host reached over D-Bus (StatusNotifierItem) is asked to open the panel with the
+    // pointer on the icon, but Qt tells neither where the icon is nor where the click was.
+    if (const QRect icon = m_tray ? m_tray->geometry() : QRect(); icon.isValid())
+        return icon;
+    if (m_context.ownWindows) {
+        if (const std::optional<QPoint> pointer = m_context.ownWindows->pointerPosition())
+            return QRect(*pointer, QSize(1, 1));
+    }
+    return {};
 }
 
 } // namespace pellory

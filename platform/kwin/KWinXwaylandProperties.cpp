@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace pellory {
@@ -68,6 +70,10 @@ bool KWinXwaylandProperties::connectLocked() {
     const auto kdeFile = intern("_KDE_NET_WM_DESKTOP_FILE");
     const auto protocols = intern("WM_PROTOCOLS");
     const auto deleteWindow = intern("WM_DELETE_WINDOW");
+    const auto clientList = intern("_NET_CLIENT_LIST");
+    const auto pid = intern("_NET_WM_PID");
+    const auto name = intern("_NET_WM_NAME");
+    const auto utf8 = intern("UTF8_STRING");
     auto take = [&](xcb_intern_atom_cookie_t cookie) {
         std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
             xcb_intern_atom_reply(m_connection, cookie, nullptr));
@@ -77,6 +83,10 @@ bool KWinXwaylandProperties::connectLocked() {
     m_kdeFile = take(kdeFile);
     m_protocols = take(protocols);
     m_deleteWindow = take(deleteWindow);
+    m_clientList = take(clientList);
+    m_pid = take(pid);
+    m_name = take(name);
+    m_utf8 = take(utf8);
     return true;
 }
 
@@ -119,6 +129,82 @@ KWinXwaylandProperties::read(const std::vector<uint32_t>& windows) {
             result.emplace(windows[i], std::move(p));
     }
     return result;
+}
+
+std::vector<uint32_t> KWinXwaylandProperties::locate(const std::vector<XwaylandWindowClue>& clues) {
+    std::vector<uint32_t> found(clues.size(), 0);
+    if (clues.empty())
+        return found;
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return found;
+    xcb_connection_t* c = m_connection;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_generic_error_t* error = nullptr;
+    const PropertyReply list(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, m_clientList, XCB_ATOM_WINDOW, 0, 1 << 16), &error));
+    std::free(error);
+    if (!list || list->format != 32)
+        return found;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const std::vector<xcb_window_t> clients(ids, ids + xcb_get_property_value_length(list.get()) / 4);
+
+    struct Cookies {
+        xcb_get_property_cookie_t pid, name;
+        xcb_translate_coordinates_cookie_t origin;
+    };
+    std::vector<Cookies> cookies;
+    for (xcb_window_t w : clients)
+        cookies.push_back({xcb_get_property(c, 0, w, m_pid, XCB_ATOM_CARDINAL, 0, 1),
+                           xcb_get_property(c, 0, w, m_name, m_utf8, 0, kTextLength),
+                           xcb_translate_coordinates(c, w, root, 0, 0)});
+    struct Client {
+        xcb_window_t id;
+        qint64 pid = 0;
+        QString title;
+        QPoint origin;
+    };
+    std::vector<Client> known;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        Client client{clients[i], 0, {}, {}};
+        xcb_generic_error_t* pidError = nullptr;
+        const PropertyReply pid(xcb_get_property_reply(c, cookies[i].pid, &pidError));
+        std::free(pidError);
+        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4)
+            client.pid = *static_cast<const uint32_t*>(xcb_get_property_value(pid.get()));
+        client.title = textOf(takeProperty(c, cookies[i].name));
+        xcb_generic_error_t* originError = nullptr;
+        std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> origin(
+            xcb_translate_coordinates_reply(c, cookies[i].origin, &originError));
+        std::free(originError);
+        if (origin)
+            client.origin = QPoint(origin->dst_x, origin->dst_y);
+        known.push_back(std::move(client));
+    }
+
+    std::vector<bool> taken(known.size(), false);
+    for (std::size_t k = 0; k < clues.size(); ++k) {
+        std::vector<std::size_t> candidates;
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            if (!taken[i] && known[i].pid == clues[k].pid)
+                candidates.push_back(i);
+        }
+        const auto narrow = [&](auto&& keep) {
+            std::vector<std::size_t> kept;
+            std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(kept), keep);
+            if (!kept.empty())
+                candidates = std::move(kept);
+        };
+        if (candidates.size() > 1)
+            narrow([&](std::size_t i) { return known[i].title == clues[k].title; });
+        if (candidates.size() > 1)
+            narrow([&](std::size_t i) { return clues[k].frame.contains(known[i].origin); });
+        if (candidates.empty())
+            continue;
+        taken[candidates.front()] = true;
+        found[k] = known[candidates.front()].id;
+    }
+    return found;
 }
 
 } // namespace pellory

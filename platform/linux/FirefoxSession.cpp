@@ -181,9 +181,10 @@ private:
             if (member != Member::windows)
                 return Role::other;
             // A later "windows" replaces the earlier one, and one not an array leaves none.
-            m_windows.reset();
-            if (!array)
+            if (!array) {
+                m_windows.reset();
                 return Role::other;
+            }
             m_windows.emplace();
             return Role::windows;
         case Role::windows:

@@ -141,12 +141,17 @@ bool GioAppLauncher::activateOrLaunch(const QString& bundleIdentifier,
     const auto entry = findEntry(bundleIdentifier);
     if (!entry)
         return false;
-    // A second copy of a running application would duplicate its windows at every restore.
+    // A second copy of a running application would duplicate its windows at
+    // every restore. Every process of the app comes forward together, so that
+    // its windows keep their order among themselves.
+    std::vector<ProcessId> processes;
     for (const RunningApplication& app : running) {
-        if (app.bundleIdentifier == bundleIdentifier) {
-            m_windows.activateApplication(app.pid);
-            return true;
-        }
+        if (app.bundleIdentifier == bundleIdentifier)
+            processes.push_back(app.pid);
+    }
+    if (!processes.empty()) {
+        m_windows.activateApplication(processes);
+        return true;
     }
     return launch(G_APP_INFO(entry.get()), {});
 }

@@ -69,4 +69,10 @@ bool pressKeys(const QList<int>& keycodes) {
     return run(QStringLiteral(PELLORY_PRESS_KEYS), arguments, QProcessEnvironment::systemEnvironment()) == 0;
 }
 
+bool movePointer(QPoint at) {
+    return run(QStringLiteral(PELLORY_PRESS_KEYS),
+               {QStringLiteral("--pointer"), QString::number(at.x()), QString::number(at.y())},
+               QProcessEnvironment::systemEnvironment()) == 0;
+}
+
 } // namespace pellory::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -20,5 +21,7 @@ bool restoreOutputs();
 
 /** Presses evdev keycodes as one chord through KWin's fake input; true once KWin received them. */
 bool pressKeys(const QList<int>& keycodes);
+/** Moves the pointer to `at` of the whole layout through KWin's fake input; true once KWin received it. */
+bool movePointer(QPoint at);
 
 } // namespace pellory::test

@@ -9,6 +9,7 @@
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/WindowFrameRestorer.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -324,7 +325,7 @@ struct ProcessesCase {
     std::vector<WindowId> onScreen;                                     ///< front first, other apps' too
     int savedWindows;
     std::vector<WindowId> paired; ///< the live window placed on saved window 0, 1, ...
-    ProcessId activated;
+    const char* activated;        ///< the processes activated together
 };
 
 class ProcessesTest : public RestoreFixture, public testing::WithParamInterface<ProcessesCase> {};
@@ -351,7 +352,7 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")), placed);
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), raised);
     EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")),
-              QStringList{QStringLiteral("activateApplication %1").arg(c.activated)});
+              QStringList{QStringLiteral("activateApplication %1").arg(QLatin1String(c.activated))});
     // The pointer lands on the window placed on the frontmost saved frame.
     EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 250,250"});
 }
@@ -359,13 +360,13 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
 INSTANTIATE_TEST_SUITE_P(
     Processes, ProcessesTest,
     testing::Values(
-        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, 6},
+        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, "5,6"},
         ProcessesCase{
-            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, 5},
-        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, 6},
+            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, "5,6"},
+        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, "5,6"},
         ProcessesCase{
-            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, 7},
-        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, 6}),
+            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, "5,6,7"},
+        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, "5,6"}),
     CaseName());
 
 struct ColdStartCase {
@@ -677,6 +678,69 @@ TEST_F(RestoreFixture, TheWorkspacesAppsStayAndEveryAppWithASavedWindowIsShown) 
                            "showApplicationWindows b.B,a.A"}));
     EXPECT_EQ(launcher.actions(),
               (QStringList{"openApplication a.A activate", "openApplication c.C activate"}));
+}
+
+TEST_F(RestoreFixture, EveryFrameGoesInOneRequestBeforeAnyRaise) {
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(100, 100, 400, 400)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(200, 200, 400, 400))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+
+    const QStringList calls = windows.callTexts();
+    EXPECT_EQ(windows.callTexts(QStringLiteral("frameBatch")), QStringList{"frameBatch 3"});
+    const auto batch = calls.indexOf(QStringLiteral("frameBatch 3"));
+    const auto firstRaise = calls.indexOf(QRegularExpression(QStringLiteral("raiseWindow .*")));
+    ASSERT_GE(firstRaise, 0);
+    EXPECT_LT(batch, firstRaise);
+    EXPECT_EQ(calls.lastIndexOf(QRegularExpression(QStringLiteral("setWindowFrame .*"))), batch + 3);
+}
+
+TEST_F(RestoreFixture, AnAppsWindowsKeepTheirFramesWhenTheirStackingChanged) {
+    // Since the capture the app's back window came to the front.
+    addApp(5, QStringLiteral("a.A"), {51, 50});
+    windows.titles = {{50, QStringLiteral("Front")}, {51, QStringLiteral("Back")}};
+    WindowSnapshot front = saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400));
+    front.title = QStringLiteral("Front");
+    WindowSnapshot back = saved(QStringLiteral("a.A"), 1, QRectF(500, 0, 400, 400));
+    back.title = QStringLiteral("Back");
+    state.windows = {front, back};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              (QStringList{"setWindowFrame 50 0,0 400x400", "setWindowFrame 51 500,0 400x400"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), (QStringList{"raiseWindow 51", "raiseWindow 50"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 200,200"});
+}
+
+TEST_F(RestoreFixture, WindowsThatDidNotTakeTheirFramesAreTheRestoresProblem) {
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    windows.titles = {{50, QStringLiteral("Notes")}, {51, QStringLiteral("Draft")}};
+    windows.refusesFrames = {51};
+    WindowSnapshot notes = saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400));
+    notes.title = QStringLiteral("Notes");
+    WindowSnapshot draft = saved(QStringLiteral("a.A"), 1, QRectF(500, 0, 400, 400));
+    draft.title = QStringLiteral("Draft");
+    draft.appName = QStringLiteral("Editor");
+    state.name = QStringLiteral("Work");
+    state.windows = {notes, draft};
+
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::layoutOnly);
+    EXPECT_EQ(service->restoresStarted(), before + 1);
+    time.runUntilIdle();
+
+    EXPECT_EQ(service->takeProblemsAfter(before),
+              QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
+    // Handed over once; a restore where every window lands has none.
+    EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
+    windows.refusesFrames.clear();
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
 }
 
 } // namespace

@@ -112,17 +112,6 @@ const std::vector<Seen> disturbed{{"Alpha 1", QRectF(60, 620, 520, 360)},
                                   {"Wl 1", QRectF(1000, 560, 420, 300)}};
 
 /**
- * What the user sees of `windows`: which app's window lies where, front first.
- * A restore pairs an app's saved windows with its live ones by stacking
- * position, so two windows of one app may trade places; the layout stays.
- */
-std::vector<Seen> layoutOf(std::vector<Seen> windows) {
-    for (Seen& seen : windows)
-        seen.title = seen.title.section(' ', 0, 0);
-    return windows;
-}
-
-/**
  * One arrangement of a Wayland-native app (two windows) and an Xwayland app,
  * captured once as W for all tests; each test disturbs it, brings it back one
  * way and checks it. The windows are read through KWin by the backend class
@@ -205,9 +194,12 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return windowTitled(shared->otherTitle).has_value(); }));
         }
     }
-    /** What the user sees once W came back as `expected`: the layout, nothing of W minimised. */
+    /**
+     * What the user sees once W came back as `expected`: every window on its own
+     * frame (two windows of one app never trade places), nothing of W minimised.
+     */
     void expectShown(const std::vector<Seen>& expected) {
-        EXPECT_TRUE(waitUntil([&] { return layoutOf(ours()) == layoutOf(expected); }))
+        EXPECT_TRUE(waitUntil([&] { return ours() == expected; }))
             << "shown " << ::testing::PrintToString(ours()) << "\nwanted "
             << ::testing::PrintToString(expected);
         // The X window as Xwayland has it, the Wayland windows as their client drew them: as wide as
@@ -282,7 +274,7 @@ TEST_F(KWinEndToEnd, RestoreLaunchesTheWaylandAppThroughItsEntry) {
     const CommandResult restore = pellory({"restore", "W"});
     ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
     // Both windows of the launched app, placed and stacked with the X app's.
-    EXPECT_TRUE(waitUntil([&] { return layoutOf(ours()) == layoutOf(arranged); }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return ours() == arranged; }, 15s))
         << "shown " << ::testing::PrintToString(ours());
     EXPECT_EQ(probe.outerFrame(shared->alpha.windows().front()), arranged.back().frame.toRect());
 
