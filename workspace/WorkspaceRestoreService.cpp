@@ -101,13 +101,14 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
 }
 
 QString WorkspaceRestoreService::unplacedText(const QString& workspace,
-                                             const std::vector<WindowSnapshot>& windows) {
+                                              const std::vector<WindowSnapshot>& windows) {
     QStringList named;
     for (const WindowSnapshot& window : windows) {
         const QString app = window.appName.isEmpty() ? window.bundleIdentifier : window.appName;
         named << (window.title.isEmpty() ? app : QStringLiteral("%1 \u201c%2\u201d").arg(app, window.title));
     }
-    return QStringLiteral("Windows of \u201c%1\u201d not placed: %2.").arg(workspace, named.join(QStringLiteral(", ")));
+    return QStringLiteral("Windows of \u201c%1\u201d not placed: %2.")
+        .arg(workspace, named.join(QStringLiteral(", ")));
 }
 
 QStringList WorkspaceRestoreService::appsWithWindows(const WorkspaceState& state) {
@@ -170,17 +171,18 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
         m_launcher.activateOrLaunch(bundleIdentifier, running);
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
-    runCounted(browserURLRestoreDelay, [scripts = &m_scripts, launcher = &m_launcher, script, strings,
-                                        bundleIdentifier, appName, problems = m_problems,
-                                        number = m_restoresStarted] {
-        const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
-        // An answered script handed the browser every page it does not list as
-        // unopened: the browser may have opened even those, so none goes out twice.
-        const std::vector<UnopenedPage> unopened =
-            outcome.answer ? outcome.unopenedPages : openThroughLauncher(*launcher, bundleIdentifier, strings);
-        for (const UnopenedPage& page : unopened)
-            problems->note(number, unopenedPageText(appName, page));
-    });
+    runCounted(browserURLRestoreDelay,
+               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier, appName,
+                problems = m_problems, number = m_restoresStarted] {
+                   const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
+                   // An answered script handed the browser every page it does not list as
+                   // unopened: the browser may have opened even those, so none goes out twice.
+                   const std::vector<UnopenedPage> unopened =
+                       outcome.answer ? outcome.unopenedPages
+                                      : openThroughLauncher(*launcher, bundleIdentifier, strings);
+                   for (const UnopenedPage& page : unopened)
+                       problems->note(number, unopenedPageText(appName, page));
+               });
     return true;
 }
 

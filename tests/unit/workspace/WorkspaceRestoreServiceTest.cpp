@@ -361,11 +361,20 @@ INSTANTIATE_TEST_SUITE_P(
     Processes, ProcessesTest,
     testing::Values(
         ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, "5,6"},
+        ProcessesCase{"interleavedWithAnotherApp",
+                      {{5, {50, 51}}, {6, {60}}},
+                      {50, 70, 60, 51},
+                      3,
+                      {50, 60, 51},
+                      "5,6"},
         ProcessesCase{
-            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, "5,6"},
-        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, "5,6"},
-        ProcessesCase{
-            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, "5,6,7"},
+            "windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, "5,6"},
+        ProcessesCase{"moreLiveWindowsThanSaved",
+                      {{5, {50}}, {6, {60}}, {7, {70}}},
+                      {70, 60, 50},
+                      2,
+                      {70, 60},
+                      "5,6,7"},
         ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, "5,6"}),
     CaseName());
 
@@ -627,11 +636,26 @@ TEST_F(RestoreFixture, PagesHandedToTheBrowserAreNotOpenedAgainWhenSomeDidNotOpe
     };
     state.launches = {
         target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
+    const std::uint64_t before = service->restoresStarted();
     service->restore(state, RestoreBehavior::launchOnly);
     time.runUntilIdle();
     EXPECT_EQ(scripts.scripts.size(), 1);
     EXPECT_TRUE(launcher.actions().isEmpty());
     EXPECT_EQ(service->pendingDelayedWork(), 0);
+    // The restore says so instead of calling itself done.
+    EXPECT_EQ(service->takeProblemsAfter(before),
+              QStringList{"com.google.Chrome did not open https://b.example/: the browser did not take it."});
+}
+
+TEST_F(RestoreFixture, PagesOfABrowserThatIsNotInstalledAreReported) {
+    scripts.answer = [](const QString&) { return std::nullopt; };
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/"})};
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{"com.google.Chrome did not open https://a.example/: the browser is not installed."});
 }
 
 TEST_F(RestoreFixture, ARunningBrowserComesForwardAndOneNotRunningIsLeftToTheScript) {
@@ -712,7 +736,8 @@ TEST_F(RestoreFixture, AnAppsWindowsKeepTheirFramesWhenTheirStackingChanged) {
 
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
               (QStringList{"setWindowFrame 50 0,0 400x400", "setWindowFrame 51 500,0 400x400"}));
-    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), (QStringList{"raiseWindow 51", "raiseWindow 50"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
+              (QStringList{"raiseWindow 51", "raiseWindow 50"}));
     EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 200,200"});
 }
 
@@ -733,8 +758,9 @@ TEST_F(RestoreFixture, WindowsThatDidNotTakeTheirFramesAreTheRestoresProblem) {
     EXPECT_EQ(service->restoresStarted(), before + 1);
     time.runUntilIdle();
 
-    EXPECT_EQ(service->takeProblemsAfter(before),
-              QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
     // Handed over once; a restore where every window lands has none.
     EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
     windows.refusesFrames.clear();
