@@ -102,7 +102,8 @@ var answered = false;
 function answerIfSettled() {
     if (answered)
         return;
-    var alive = done.filter(function (w) { return !w.deleted; });
+    // A window KWin has already destroyed reads neither deleted nor a frame.
+    var alive = done.filter(function (w) { return !w.deleted && !!w.frameGeometry; });
     if (!alive.every(settled))
         return;
     answered = true;

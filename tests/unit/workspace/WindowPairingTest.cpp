@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"unreadableLiveTitle", {A, B}, {none, A}, {1, 0}},
         PairingCase{"noLiveWindows", {A}, {}, {none}},
         PairingCase{"titleMatchIsExact", {A, B}, {A.toUpper(), QStringLiteral("Notes — B ")}, {0, 1}}),
-    [](const testing::TestParamInfo<PairingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PairingCase>& c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace pellory
