@@ -1,10 +1,10 @@
 #include "platform/linux/HandedOverPages.h"
 
-#include <QFile>
+#include "platform/PrivateFiles.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace pellory {
 
@@ -30,10 +30,7 @@ HandedOverPages::HandedOverPages(QString path) : m_path(std::move(path)) {}
 QByteArray HandedOverPages::load() const {
     if (m_path.isEmpty())
         return m_memory;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
-        return {};
-    return file.read(maximumFileSize);
+    return PrivateFiles::readWhole(m_path, maximumFileSize).bytes;
 }
 
 void HandedOverPages::store(const QByteArray& contents) {
@@ -41,10 +38,9 @@ void HandedOverPages::store(const QByteArray& contents) {
         m_memory = contents;
         return;
     }
-    // Replaced whole, so that another process never reads half a record.
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size())
-        file.commit();
+    // Replaced whole, so that another process never reads half a record, and
+    // readable by the user alone: the pages' addresses may carry tokens.
+    PrivateFiles::writeAtomically(m_path, contents);
 }
 
 void HandedOverPages::add(const QString& bundleIdentifier, const Browser& browser, const QStringList& urls,

@@ -27,8 +27,7 @@ public:
         QDateTime started;
     };
 
-    /** Kept in the file at `path` (created with the folder's permissions); with an empty path, in memory
-     * only. */
+    /** Kept in the file at `path`, readable by the user alone; with an empty path, in memory only. */
     explicit HandedOverPages(QString path);
 
     /** Notes that `browser` was given (or shows) these pages at `moment`; forgets the records of ended
