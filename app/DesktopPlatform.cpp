@@ -1,6 +1,7 @@
 #include "app/DesktopPlatform.h"
 
 #include "app/DesktopSession.h"
+#include "app/RuntimeDirectory.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
 #include "platform/linux/DesktopEntryAppIdentity.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "store/LocalAnalyticsSink.h"
 
+#include <QDir>
 #include <iostream>
 
 namespace pellory {
@@ -44,8 +46,12 @@ DesktopPlatform::DesktopPlatform(Use use)
     WindowServer& windows = m_backend->windows();
     m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
+    // Every pellory process of the user notes there what it gave running browsers.
+    const std::optional<RuntimePaths> runtime = userRuntimePaths();
+    const QString handedOverRecord =
+        runtime ? QDir(runtime->directory).filePath(QStringLiteral("handed-pages.json")) : QString();
     m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, windows,
-                                                      *m_scheduler, *m_clock);
+                                                      *m_scheduler, *m_clock, handedOverRecord);
     m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, windows, *m_sessions);
     if (use == Use::desktopCommand) {
         m_quietScreens = std::make_unique<QuietScreens>(m_backend->screens());

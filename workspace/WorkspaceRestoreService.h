@@ -61,7 +61,8 @@ public:
 
     /**
      * The problems the delayed work of the restores numbered after `restore`
-     * ran into (windows that did not take their frames), handed over once.
+     * ran into (windows that did not take their frames, saved pages that did
+     * not open), handed over once.
      * Any thread.
      */
     QStringList takeProblemsAfter(std::uint64_t restore) const { return m_problems->takeAfter(restore); }
@@ -72,6 +73,9 @@ public:
     /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
     static bool isOpenableURL(const QString& text);
 
+    /** "<app> did not open <url>: <reason>." */
+    static QString unopenedPageText(const QString& appName, const UnopenedPage& page);
+
 private:
     /** The identifiers of the saved windows' apps, in first-seen order. */
     static QStringList appsWithWindows(const WorkspaceState& state);
@@ -79,8 +83,12 @@ private:
     static QStringList workspaceApps(const WorkspaceState& state);
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
                               const std::vector<RunningApplication>& running);
-    /** A browser that `running` shows is brought forward; one that it does not is started by the script. */
-    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+    /**
+     * A browser that `running` shows is brought forward; one that it does not is
+     * started by the script. The pages the browser did not get are the
+     * restore's problems.
+     */
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier, const QString& appName,
                             const std::vector<RunningApplication>& running);
     static bool isRunning(const QString& bundleIdentifier, const std::vector<RunningApplication>& running);
     /** The installed launch targets that `running` does not show: this restore starts them cold. */

@@ -620,6 +620,38 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     CaseName());
 
+TEST_F(RestoreFixture, PagesHandedToTheBrowserAreNotOpenedAgainWhenSomeDidNotOpen) {
+    // The runner gave the browser both pages and the browser refused one: it may
+    // have opened it all the same, and the other one surely, so nothing goes out again.
+    launcher.installed = {QStringLiteral("com.google.Chrome")};
+    scripts.outcome = [](const QString&) {
+        return ScriptOutcome{
+            QStringLiteral("ok"), {{"https://b.example/", "the browser did not take it"}}, {}, false};
+    };
+    state.launches = {
+        target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(scripts.scripts.size(), 1);
+    EXPECT_TRUE(launcher.actions().isEmpty());
+    EXPECT_EQ(service->pendingDelayedWork(), 0);
+    // The restore says so instead of calling itself done.
+    EXPECT_EQ(service->takeProblemsAfter(before),
+              QStringList{"com.google.Chrome did not open https://b.example/: the browser did not take it."});
+}
+
+TEST_F(RestoreFixture, PagesOfABrowserThatIsNotInstalledAreReported) {
+    scripts.answer = [](const QString&) { return std::nullopt; };
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/"})};
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{"com.google.Chrome did not open https://a.example/: the browser is not installed."});
+}
+
 TEST_F(RestoreFixture, ARunningBrowserComesForwardAndOneNotRunningIsLeftToTheScript) {
     // Started bare, a browser would show a blank window besides the saved pages;
     // the script starts it with a page instead.
@@ -698,7 +730,8 @@ TEST_F(RestoreFixture, AnAppsWindowsKeepTheirFramesWhenTheirStackingChanged) {
 
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
               (QStringList{"setWindowFrame 50 0,0 400x400", "setWindowFrame 51 500,0 400x400"}));
-    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), (QStringList{"raiseWindow 51", "raiseWindow 50"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
+              (QStringList{"raiseWindow 51", "raiseWindow 50"}));
     EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 200,200"});
 }
 
@@ -719,8 +752,9 @@ TEST_F(RestoreFixture, WindowsThatDidNotTakeTheirFramesAreTheRestoresProblem) {
     EXPECT_EQ(service->restoresStarted(), before + 1);
     time.runUntilIdle();
 
-    EXPECT_EQ(service->takeProblemsAfter(before),
-              QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
     // Handed over once; a restore where every window lands has none.
     EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
     windows.refusesFrames.clear();
