@@ -27,6 +27,8 @@ public:
     ScreenSource& screens() override { return m_screens; }
     HotkeyService& hotkeys() override;
     OwnWindows& ownWindows() override { return m_ownWindows; }
+    /** The extension's state in plain words while it does not serve Pellory. */
+    std::optional<QString> windowControlUnavailable(bool prompt) override;
 
 private:
     GnomeShellChannel m_channel;

@@ -1,8 +1,12 @@
 #include "platform/gnome/GnomeOwnWindows.h"
 
 #include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/GnomeShellNames.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QLoggingCategory>
+#include <QObject>
 
 namespace pellory {
 
@@ -11,6 +15,55 @@ namespace {
 Q_LOGGING_CATEGORY(lcOwn, "pellory.gnome.own")
 
 } // namespace
+
+// Pellory's own object on its bus name, which the extension's button calls.
+class PanelRequestReceiver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.pellory.Pellory.Panel1")
+public:
+    explicit PanelRequestReceiver(QDBusConnection connection) : bus(std::move(connection)) {}
+    QDBusConnection bus;
+    std::function<void(QPoint)> clicked;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void ShowPanelAt(int x, int y) {
+        // Any client may call an object on the bus: only the extension opens the panel.
+        const QString owner =
+            bus.interface() ? bus.interface()->serviceOwner(GnomeShellNames::service()).value() : QString();
+        if (owner.isEmpty() || message().service() != owner) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only Pellory's GNOME Shell extension may ask"));
+            return;
+        }
+        if (clicked) {
+            auto copy = clicked;
+            copy(QPoint(x, y));
+        }
+    }
+};
+
+GnomeOwnWindows::GnomeOwnWindows(GnomeShellChannel& channel) : m_channel(channel) {}
+
+GnomeOwnWindows::~GnomeOwnWindows() {
+    if (m_receiver) {
+        m_channel.call(QStringLiteral("SetPanelButton"), {false});
+        m_receiver->bus.unregisterObject(GnomeShellNames::clientPath());
+    }
+}
+
+bool GnomeOwnWindows::offerPanelButton(std::function<void(QPoint)> clicked) {
+    if (!m_receiver) {
+        auto receiver = std::make_unique<PanelRequestReceiver>(m_channel.bus());
+        if (!receiver->bus.registerObject(GnomeShellNames::clientPath(), receiver.get(),
+                                          QDBusConnection::ExportScriptableSlots))
+            return false;
+        m_receiver = std::move(receiver);
+    }
+    m_receiver->clicked = std::move(clicked);
+    const GnomeShellReply reply = m_channel.call(QStringLiteral("SetPanelButton"), {true});
+    if (!reply)
+        qCInfo(lcOwn) << "no top-bar button from GNOME Shell:" << reply.error;
+    return bool(reply);
+}
 
 std::optional<QPoint> GnomeOwnWindows::pointerPosition() {
     const GnomeShellReply reply = m_channel.call(QStringLiteral("GetPointer"));
@@ -32,3 +85,5 @@ bool GnomeOwnWindows::placeOwnWindow(const QString& title, QPoint topLeft) {
 }
 
 } // namespace pellory
+
+#include "GnomeOwnWindows.moc"

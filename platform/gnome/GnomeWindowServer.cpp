@@ -6,6 +6,7 @@
 #include <QDBusMetaType>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <thread>
 #include <unistd.h>
 
 namespace pellory {
@@ -103,12 +104,41 @@ QString GnomeWindowServer::lastError() const {
     return m_lastError;
 }
 
-bool GnomeWindowServer::isTrusted(bool /*prompt: GNOME asks nobody*/) {
-    const GnomeShellReply reply = m_channel.call(QStringLiteral("GetInfo"));
-    remember(reply);
-    if (!reply)
-        qCInfo(lcGnome).noquote() << "window control unavailable:" << reply.error;
-    return bool(reply);
+bool GnomeWindowServer::isTrusted(bool prompt) {
+    const GnomeExtensionVerdict verdict = extensionStatus(prompt);
+    if (verdict.state != GnomeExtensionVerdict::State::ready)
+        qCInfo(lcGnome).noquote() << "window control unavailable:" << verdict.reason;
+    return verdict.state == GnomeExtensionVerdict::State::ready;
+}
+
+GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
+    const auto answers = [this] {
+        const GnomeShellReply reply = m_channel.call(QStringLiteral("GetInfo"));
+        remember(reply);
+        return reply;
+    };
+    const GnomeShellReply reply = answers();
+    GnomeExtensionFacts facts = GnomeExtensionStatus::gather(bool(reply), reply.error);
+    GnomeExtensionVerdict verdict = GnomeExtensionStatus::judge(facts);
+    if (!prompt || verdict.state != GnomeExtensionVerdict::State::notEnabled || facts.userExtensionsOff)
+        return verdict;
+    if (!GnomeExtensionStatus::enableForUser()) {
+        qCWarning(lcGnome) << "cannot enable Pellory's GNOME Shell extension: the shell's settings are not writable";
+        return verdict;
+    }
+    qCInfo(lcGnome) << "enabled Pellory's GNOME Shell extension for this user";
+    if (facts.shellState) {
+        // The shell found the extension when it started and starts it as soon
+        // as it reads the setting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (answers())
+                return {GnomeExtensionVerdict::State::ready, {}};
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    facts.enabledInSettings = true;
+    return GnomeExtensionStatus::judge(facts);
 }
 
 std::optional<GnomeWindowSnapshot> GnomeWindowServer::snapshot() {

@@ -2,6 +2,7 @@
 
 #include "platform/AppIdentityResolver.h"
 #include "platform/WindowServer.h"
+#include "platform/gnome/GnomeExtensionStatus.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/GnomeWindowList.h"
 
@@ -26,8 +27,14 @@ public:
     /** `channel` and `identities` must outlive the server. */
     GnomeWindowServer(GnomeShellChannel& channel, AppIdentityResolver& identities);
 
-    /** True while the extension answers Pellory; `prompt` changes nothing here. */
+    /** True while the extension answers Pellory; see extensionStatus() for `prompt`. */
     bool isTrusted(bool prompt) override;
+    /**
+     * Whether the extension serves Pellory, and if not why. With `prompt`, an
+     * installed extension that is not enabled is enabled for the user: a shell
+     * that found it when it started runs it at once, any other at the next login.
+     */
+    GnomeExtensionVerdict extensionStatus(bool prompt);
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> frontmostApplication() override;
     std::vector<WindowListEntry> onScreenWindows() override;

@@ -14,8 +14,10 @@
 # to $session/shell.log, shown when CMD fails.
 #
 # PELLORY_GNOME_EXTENSION: the extension folder to install (default: the
-# build tree's form for this shell). PELLORY_GNOME_EXTENSION_STATE=disabled
-# installs it without enabling it; =absent installs nothing.
+# build tree's form for this shell). PELLORY_GNOME_EXTENSION_STATE: enabled
+# (the default), disabled (installed, not enabled), absent (nothing
+# installed), broken (enabled, but its entry fails when the shell loads it) or
+# other-form (enabled, in the form of the other GNOME generation).
 # PELLORY_GNOME_MONITORS: the number of virtual monitors (2).
 set -uo pipefail
 
@@ -36,9 +38,13 @@ shell=$(command -v gnome-shell) || {
 }
 major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
 uuid=pellory@pellory.com
+state=${PELLORY_GNOME_EXTENSION_STATE:-enabled}
 if [ -z "${PELLORY_GNOME_EXTENSION:-}" ]; then
     form=modules
     [ "${major:-0}" -lt 45 ] && form=legacy
+    if [ "$state" = other-form ]; then
+        [ "$form" = legacy ] && form=modules || form=legacy
+    fi
     dir=$(dirname "$(realpath -m "$(command -v "$1" 2>/dev/null || echo "$1")")")
     while [ "$dir" != "/" ] && [ ! -d "$dir/gnome-shell/$form/$uuid" ]; do
         dir=$(dirname "$dir")
@@ -77,7 +83,6 @@ if [ -n "$client" ]; then
     write_test_entries "$client"
 fi
 
-state=${PELLORY_GNOME_EXTENSION_STATE:-enabled}
 if [ "$state" != absent ]; then
     if [ ! -f "$PELLORY_GNOME_EXTENSION/metadata.json" ]; then
         log "no extension at $PELLORY_GNOME_EXTENSION"
@@ -85,8 +90,12 @@ if [ "$state" != absent ]; then
     fi
     mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
     cp -r "$PELLORY_GNOME_EXTENSION" "$XDG_DATA_HOME/gnome-shell/extensions/$uuid"
+    if [ "$state" = broken ]; then
+        echo 'throw new Error("broken on purpose by run-on-gnome.sh");' \
+            >>"$XDG_DATA_HOME/gnome-shell/extensions/$uuid/extension.js"
+    fi
 fi
-if [ "$state" = enabled ]; then
+if [ "$state" = enabled ] || [ "$state" = broken ] || [ "$state" = other-form ]; then
     gsettings set org.gnome.shell enabled-extensions "['$uuid']"
 fi
 # No welcome tour, no overview at start: the tests want plain windows.
@@ -123,6 +132,15 @@ for _ in \$(seq 200); do
     kill -0 \$shell_pid 2>/dev/null || break
     sleep 0.05
 done
+if [ \$ready = 1 ] && [ "$state" != enabled ]; then
+    # An installed extension has a state once the shell has read the folders.
+    for _ in \$(seq 200); do
+        [ "$state" = absent ] && break
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.gnome.Shell.Extensions.GetExtensionInfo $uuid 2>/dev/null | grep -q "'state'" && break
+        sleep 0.05
+    done
+fi
 if [ \$ready = 1 ] && [ "$state" = enabled ]; then
     # The extension's own bus name shows that the shell has loaded it.
     ready=0

@@ -1,0 +1,98 @@
+// Pellory in a GNOME session whose extension is in each state a user may meet:
+// what the window-control check says, what the prompt does, and what the
+// command line prints. run-on-gnome.sh sets the state up before the shell
+// starts (PELLORY_GNOME_EXTENSION_STATE); each test runs only in its own.
+
+#include "platform/AppIdentityResolver.h"
+#include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/GnomeShellNames.h"
+#include "platform/gnome/GnomeWindowServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+using State = GnomeExtensionVerdict::State;
+
+struct NoIdentities : AppIdentityResolver {
+    AppIdentity resolve(const WindowOwnerHints&) override { return {}; }
+};
+
+class ExtensionState : public ::testing::Test {
+protected:
+    void only(const char* state) {
+        if (qEnvironmentVariable("PELLORY_GNOME_EXTENSION_STATE", QStringLiteral("enabled")) !=
+            QLatin1String(state))
+            GTEST_SKIP() << "runs in a session whose extension is " << state;
+    }
+
+    struct Command {
+        int status = -1;
+        QString err;
+    };
+    /** The pellory binary, as a user would run it in this session. */
+    static Command pellory(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(PELLORY_BINARY), arguments);
+        process.waitForFinished(30000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    NoIdentities identities;
+    GnomeShellChannel channel;
+    GnomeWindowServer server{channel, identities};
+};
+
+TEST_F(ExtensionState, AbsentSaysHowToInstallAndTheCommandLineRefuses) {
+    only("absent");
+    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    EXPECT_EQ(verdict.state, State::notInstalled) << verdict.reason.toStdString();
+    EXPECT_FALSE(server.isTrusted(true));
+
+    // The instance's name is ours here; the command must run in a process of its own.
+    channel.bus().interface()->unregisterService(GnomeShellNames::client());
+    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    EXPECT_EQ(capture.status, 1);
+    EXPECT_EQ(capture.err, QStringLiteral("pellory: window control is unavailable: %1\n").arg(verdict.reason));
+    EXPECT_FALSE(QDir(qEnvironmentVariable("XDG_DATA_HOME")).exists(QStringLiteral("Pellory/states.json")));
+}
+
+TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
+    only("disabled");
+    const GnomeExtensionVerdict before = server.extensionStatus(false);
+    EXPECT_EQ(before.state, State::notEnabled) << before.reason.toStdString();
+    // Without the prompt nothing changes.
+    EXPECT_EQ(server.extensionStatus(false).state, State::notEnabled);
+    // The shell found the extension when it started: enabling it starts it now.
+    EXPECT_EQ(server.extensionStatus(true).state, State::ready);
+    EXPECT_TRUE(server.isTrusted(false));
+    EXPECT_FALSE(server.onScreenWindows().size() > 1000); // the service answers a real request
+}
+
+TEST_F(ExtensionState, BrokenShowsTheShellsOwnError) {
+    only("broken");
+    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    EXPECT_EQ(verdict.state, State::failed);
+    EXPECT_TRUE(verdict.reason.contains(QStringLiteral("broken on purpose"))) << verdict.reason.toStdString();
+}
+
+TEST_F(ExtensionState, TheOtherGenerationsFormSaysToReinstall) {
+    only("other-form");
+    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    EXPECT_EQ(verdict.state, State::failed) << verdict.reason.toStdString();
+    EXPECT_FALSE(server.isTrusted(false));
+}
+
+} // namespace
+} // namespace pellory::test
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // the D-Bus connection needs one
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
