@@ -2,10 +2,13 @@
 
 #include "platform/gnome/GnomeShellNames.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -37,6 +40,39 @@ QDBusMessage callShell(const QString& method, const QString& uuid) {
     call << uuid;
     call.setAutoStartService(false);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+}
+
+int shellMajor() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.gnome.Shell.Extensions") << QStringLiteral("ShellVersion");
+    call.setAutoStartService(false);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    const QString version = reply.arguments().first().value<QDBusVariant>().variant().toString();
+    return version.section(u'.', 0, 0).toInt();
+}
+
+QString userExtensionFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("gnome-shell/extensions/%1").arg(GnomeShellNames::extensionUuid()));
+}
+
+/** Where a copy of `form` is kept: the build tree beside the binary first, then the installed data. */
+QString sourceOfForm(const QString& form) {
+    const QString relative = QStringLiteral("gnome-shell/%1/%2").arg(form, GnomeShellNames::extensionUuid());
+    const QDir binary(QCoreApplication::applicationDirPath());
+    QStringList candidates{binary.filePath(QStringLiteral("../") + relative),
+                           binary.filePath(QStringLiteral("../share/pellory/") + relative)};
+    for (const QString& root : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        candidates << QDir(root).filePath(QStringLiteral("pellory/") + relative);
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(QDir(candidate).filePath(QStringLiteral("metadata.json"))))
+            return QDir::cleanPath(candidate);
+    }
+    return {};
 }
 
 bool installedOnDisk() {
@@ -138,6 +174,7 @@ GnomeExtensionFacts gather(bool answering, const QString& answerError) {
             facts.shellError = errors.arguments().first().toStringList().join(QStringLiteral("; "));
     }
     facts.installed = installedOnDisk();
+    facts.shellMajor = shellMajor();
     if (GSettings* settings = shellSettings()) {
         facts.enabledInSettings = strv(settings, "enabled-extensions").contains(uuid);
         facts.userExtensionsOff = g_settings_get_boolean(settings, "disable-user-extensions");
@@ -163,6 +200,28 @@ bool enableForUser() {
     g_settings_sync();
     g_object_unref(settings);
     return ok;
+}
+
+QString formFor(int major) {
+    return major > 0 && major < 45 ? QStringLiteral("legacy") : QStringLiteral("modules");
+}
+
+bool installForUser(int major) {
+    const QString source = sourceOfForm(formFor(major));
+    if (source.isEmpty())
+        return false;
+    const QString target = userExtensionFolder();
+    // A copy of another form or version left there would be loaded instead.
+    QDir(target).removeRecursively();
+    if (!QDir().mkpath(target))
+        return false;
+    QDirIterator files(source, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (!QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName())))
+            return false;
+    }
+    return true;
 }
 
 } // namespace pellory::GnomeExtensionStatus

@@ -14,6 +14,7 @@ struct GnomeExtensionFacts {
     bool installed = false;          ///< found in an extension folder
     bool enabledInSettings = false;  ///< listed in org.gnome.shell enabled-extensions
     bool userExtensionsOff = false;  ///< org.gnome.shell disable-user-extensions is set
+    int shellMajor = 0;              ///< the running shell's major version; 0 when unknown
 };
 
 /** Whether the extension serves Pellory now, and if not what the user can do. */
@@ -42,6 +43,18 @@ GnomeExtensionFacts gather(bool answering, const QString& answerError);
  * loads it only at the next login.
  */
 bool enableForUser();
+
+/** Which form of the extension a shell of this major version loads: "legacy" (43-44) or "modules" (45+). */
+QString formFor(int shellMajor);
+
+/**
+ * Copies the form of the extension that this shell loads into the user's
+ * extension folder, from the build tree beside the running binary or from
+ * Pellory's installed data; false when no copy of that form is found or it
+ * cannot be written. Serves a Pellory run from its build tree, and a GNOME
+ * upgraded past the form installed system-wide.
+ */
+bool installForUser(int shellMajor);
 
 } // namespace GnomeExtensionStatus
 

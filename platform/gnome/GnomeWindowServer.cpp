@@ -120,7 +120,21 @@ GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
     const GnomeShellReply reply = answers();
     GnomeExtensionFacts facts = GnomeExtensionStatus::gather(bool(reply), reply.error);
     GnomeExtensionVerdict verdict = GnomeExtensionStatus::judge(facts);
-    if (!prompt || verdict.state != GnomeExtensionVerdict::State::notEnabled || facts.userExtensionsOff)
+    if (!prompt)
+        return verdict;
+    const bool outOfDate = facts.shellState == GnomeExtensionStatus::stateOutOfDate;
+    if ((verdict.state == GnomeExtensionVerdict::State::notInstalled || outOfDate) &&
+        GnomeExtensionStatus::installForUser(facts.shellMajor)) {
+        // A shell loads a newly installed extension only when it starts: enabling
+        // it now makes the next login load it.
+        qCInfo(lcGnome) << "installed Pellory's GNOME Shell extension for this user";
+        GnomeExtensionStatus::enableForUser();
+        facts.installed = true;
+        facts.enabledInSettings = true;
+        facts.shellState.reset();
+        return GnomeExtensionStatus::judge(facts);
+    }
+    if (verdict.state != GnomeExtensionVerdict::State::notEnabled || facts.userExtensionsOff)
         return verdict;
     if (!GnomeExtensionStatus::enableForUser()) {
         qCWarning(lcGnome) << "cannot enable Pellory's GNOME Shell extension: the shell's settings are not writable";

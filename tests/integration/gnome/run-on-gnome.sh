@@ -8,9 +8,9 @@
 # the session bus and a second one stands in for the system bus (without one
 # the shell ends when it finds systemd's seats). HOME is thrown away after.
 #
-# CMD gets WAYLAND_DISPLAY, DISPLAY (Xwayland), the buses, and
-# PELLORY_GNOME_SESSION (the session folder); it starts once the shell has
-# finished starting up. Its exit status is ours; the shell's own output goes
+# CMD gets WAYLAND_DISPLAY, DISPLAY (Xwayland), the buses,
+# PELLORY_GNOME_SESSION (the session folder) and PELLORY_GNOME_SHELL_MAJOR (the
+# shell's major version); it starts once the shell has loaded the extension. Its exit status is ours; the shell's own output goes
 # to $session/shell.log, shown when CMD fails.
 #
 # PELLORY_GNOME_EXTENSION: the extension folder to install (default: the
@@ -37,6 +37,7 @@ shell=$(command -v gnome-shell) || {
     exit 1
 }
 major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+export PELLORY_GNOME_SHELL_MAJOR="$major"
 uuid=pellory@pellory.com
 state=${PELLORY_GNOME_EXTENSION_STATE:-enabled}
 if [ -z "${PELLORY_GNOME_EXTENSION:-}" ]; then

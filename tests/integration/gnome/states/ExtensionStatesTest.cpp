@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -48,18 +49,31 @@ protected:
     GnomeWindowServer server{channel, identities};
 };
 
-TEST_F(ExtensionState, AbsentSaysHowToInstallAndTheCommandLineRefuses) {
+TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstallsIt) {
     only("absent");
+    // This test program has no copy of the extension beside it: nothing to install.
     const GnomeExtensionVerdict verdict = server.extensionStatus(true);
     EXPECT_EQ(verdict.state, State::notInstalled) << verdict.reason.toStdString();
     EXPECT_FALSE(server.isTrusted(true));
 
     // The instance's name is ours here; the command must run in a process of its own.
     channel.bus().interface()->unregisterService(GnomeShellNames::client());
+    // The pellory binary of the build tree finds the form this shell loads beside
+    // it, installs it for the user and enables it; the shell loads it at the next
+    // login, which the command says, refusing until then.
     const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
     EXPECT_EQ(capture.status, 1);
-    EXPECT_EQ(capture.err, QStringLiteral("pellory: window control is unavailable: %1\n").arg(verdict.reason));
-    EXPECT_FALSE(QDir(qEnvironmentVariable("XDG_DATA_HOME")).exists(QStringLiteral("Pellory/states.json")));
+    EXPECT_TRUE(capture.err.startsWith(QStringLiteral("pellory: window control is unavailable: ")))
+        << capture.err.toStdString();
+    EXPECT_TRUE(capture.err.contains(QStringLiteral("log out and back in once"))) << capture.err.toStdString();
+    const QDir data(qEnvironmentVariable("XDG_DATA_HOME"));
+    EXPECT_TRUE(data.exists(QStringLiteral("gnome-shell/extensions/pellory@pellory.com/metadata.json")));
+    EXPECT_FALSE(data.exists(QStringLiteral("Pellory/states.json")));
+    EXPECT_EQ(server.extensionStatus(false).state, State::needsLogin);
+    // A second command says the same and installs nothing new.
+    const Command again = pellory({QStringLiteral("restore"), QStringLiteral("1")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, capture.err);
 }
 
 TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
@@ -81,11 +95,25 @@ TEST_F(ExtensionState, BrokenShowsTheShellsOwnError) {
     EXPECT_TRUE(verdict.reason.contains(QStringLiteral("broken on purpose"))) << verdict.reason.toStdString();
 }
 
-TEST_F(ExtensionState, TheOtherGenerationsFormSaysToReinstall) {
+TEST_F(ExtensionState, TheOtherGenerationsFormIsReplacedForTheUser) {
     only("other-form");
-    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    const GnomeExtensionVerdict verdict = server.extensionStatus(false);
     EXPECT_EQ(verdict.state, State::failed) << verdict.reason.toStdString();
+    EXPECT_TRUE(verdict.reason.contains(QStringLiteral("another GNOME version"))) << verdict.reason.toStdString();
     EXPECT_FALSE(server.isTrusted(false));
+
+    // As after a GNOME upgrade: the binary puts the form this shell loads in the
+    // user's folder; the shell loads it at the next login.
+    channel.bus().interface()->unregisterService(GnomeShellNames::client());
+    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    EXPECT_EQ(capture.status, 1);
+    EXPECT_TRUE(capture.err.contains(QStringLiteral("log out and back in once"))) << capture.err.toStdString();
+    QFile entry(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                    .filePath(QStringLiteral("gnome-shell/extensions/pellory@pellory.com/metadata.json")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray metadata = entry.readAll();
+    const bool legacyShell = qEnvironmentVariable("PELLORY_GNOME_SHELL_MAJOR").toInt() < 45;
+    EXPECT_EQ(metadata.contains("\"43\""), legacyShell) << metadata.toStdString();
 }
 
 } // namespace
