@@ -95,6 +95,7 @@ GnomeWindowSnapshot GnomeWindowSnapshot::fromReply(const QVariantMap& info, cons
         w.wmClass = text(m, "wm-class");
         w.wmInstance = text(m, "wm-class-instance");
         w.xwayland = flag(m, "xwayland");
+        w.x11Window = quint32(id(m, "x11-window"));
         w.type = text(m, "type");
         w.frame = QRect(number(m, "x"), number(m, "y"), number(m, "width"), number(m, "height"));
         w.minimized = flag(m, "minimized");

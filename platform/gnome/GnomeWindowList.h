@@ -24,6 +24,7 @@ struct GnomeWindow {
     QString wmClass;             ///< for a Wayland window, its app id
     QString wmInstance;
     bool xwayland = false;
+    quint32 x11Window = 0; ///< an Xwayland window's X window; 0 when unknown
     QString type; ///< normal, dialog, utility, dock, desktop, popup, notification, splash, toolbar, menu, other
     QRect frame;  ///< Mutter's stage coordinates
     bool minimized = false;

@@ -428,10 +428,21 @@ void GnomeWindowServer::terminateApplication(ProcessId pid) {
     const auto windows = snapshot();
     if (!windows)
         return;
+    std::vector<uint32_t> x11Windows;
+    for (const GnomeWindow& w : windows->windows) {
+        if (w.pid == pid && w.xwayland)
+            x11Windows.push_back(w.x11Window);
+    }
+    const std::unordered_set<uint32_t> polite = m_xwayland.acceptingDelete(x11Windows);
     std::vector<WindowId> closed;
     for (const GnomeWindow& w : windows->windows) {
-        if (w.pid == pid)
-            closed.push_back(w.id);
+        if (w.pid != pid)
+            continue;
+        // Mutter kills the client of an X11 window that cannot be asked to
+        // close: such a window (or one whose protocols cannot be read) is left alone.
+        if (w.xwayland && !polite.count(w.x11Window))
+            continue;
+        closed.push_back(w.id);
     }
     act(QStringLiteral("close"), closed);
 }

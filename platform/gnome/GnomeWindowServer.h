@@ -5,6 +5,7 @@
 #include "platform/gnome/GnomeExtensionStatus.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/GnomeWindowList.h"
+#include "platform/gnome/GnomeXwaylandProtocols.h"
 
 #include <QHash>
 #include <chrono>
@@ -73,6 +74,7 @@ private:
 
     GnomeShellChannel& m_channel;
     AppIdentityResolver& m_identities;
+    GnomeXwaylandProtocols m_xwayland;
     mutable std::mutex m_mutex;
     QString m_lastError; // guarded by m_mutex
 };

@@ -209,6 +209,7 @@ var PelloryService = class PelloryService {
             'wm-class': s(w.get_wm_class()),
             'wm-class-instance': s(w.get_wm_class_instance()),
             xwayland: new GLib.Variant('b', w.get_client_type() === Meta.WindowClientType.X11),
+            'x11-window': new GLib.Variant('t', this._x11Window(w)),
             type: s(this._typeName(w)),
             x: new GLib.Variant('i', rect.x),
             y: new GLib.Variant('i', rect.y),
@@ -219,6 +220,14 @@ var PelloryService = class PelloryService {
             'skip-taskbar': new GLib.Variant('b', w.is_skip_taskbar()),
             above: new GLib.Variant('b', w.is_above()),
         };
+    }
+
+    // Mutter describes an X11 window by its X window id ("0x1a00003").
+    _x11Window(w) {
+        if (w.get_client_type() !== this._lib.Meta.WindowClientType.X11)
+            return 0;
+        const match = /^0x([0-9a-f]+)/i.exec(w.get_description() || '');
+        return match ? parseInt(match[1], 16) : 0;
     }
 
     GetWindowsAsync(_params, invocation) {

@@ -62,6 +62,17 @@ TEST_F(GnomeFixture, TerminatingAsksEveryWindowToCloseAndAnAppMayRefuse) {
     EXPECT_EQ(windowsOf(stubborn).size(), 1u);
 }
 
+TEST_F(GnomeFixture, AnX11AppIsAskedToQuitButOneThatCannotBeAskedIsNotKilled) {
+    TestClient& polite = startX11({"--class", "politex,PelloryPoliteX", "--windows", "2"});
+    // Mutter would kill this client rather than ask it: it must be left running.
+    TestClient& deaf = startX11({"--class", "deafx,PelloryDeafX", "--no-delete-protocol"});
+    server.terminateApplication(polite.pid());
+    server.terminateApplication(deaf.pid());
+    EXPECT_TRUE(polite.waitForExit().has_value());
+    EXPECT_FALSE(deaf.waitForExit(std::chrono::milliseconds(500)));
+    EXPECT_EQ(windowsOf(deaf).size(), 1u);
+}
+
 TEST_F(GnomeFixture, ListsAppsWithTheirIdsAndSkipsNoRealWindow) {
     TestClient& wayland = startWayland({"--app-id", "org.pellory.Listed", "--title", "Listed %n"});
     TestClient& x11 = startX11({"--class", "listedx,PelloryListedX", "--title", "Listed X"});

@@ -20,6 +20,8 @@ QVariantMap window(quint64 id, const QString& title) {
 
 TEST(GnomeWindowList, ReadsWindowsInTheOrderGivenAndMeasuresFromThePrimary) {
     QVariantMap second = window(7, QStringLiteral("Back"));
+    second["xwayland"] = true;
+    second["x11-window"] = QVariant::fromValue<qulonglong>(0x1a00003);
     second["minimized"] = true;
     second["on-current-workspace"] = false;
     second["x"] = -1900;
@@ -31,6 +33,8 @@ TEST(GnomeWindowList, ReadsWindowsInTheOrderGivenAndMeasuresFromThePrimary) {
     EXPECT_EQ(snapshot.windows[0].title, QStringLiteral("Front"));
     EXPECT_EQ(snapshot.windows[0].pid, ProcessId(4242));
     EXPECT_TRUE(snapshot.windows[1].minimized);
+    EXPECT_EQ(snapshot.windows[1].x11Window, 0x1a00003u);
+    EXPECT_EQ(snapshot.windows[0].x11Window, 0u);
     EXPECT_FALSE(snapshot.windows[1].onCurrentWorkspace);
     // A window left of the primary monitor has a negative x in window coordinates.
     EXPECT_EQ(snapshot.relative(snapshot.windows[1].frame), QRectF(-3820, 20, 800, 600));
