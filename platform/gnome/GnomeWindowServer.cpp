@@ -13,7 +13,8 @@ namespace pellory {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGnome, "pellory.gnome")
+// Debug lines (what was installed or enabled) only on request: commands print their own outcome.
+Q_LOGGING_CATEGORY(lcGnome, "pellory.gnome", QtInfoMsg)
 
 // A Wayland client answers a new size within tens to hundreds of
 // milliseconds; one that never does (or takes another size) costs this long.
@@ -127,12 +128,11 @@ GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
         GnomeExtensionStatus::installForUser(facts.shellMajor)) {
         // A shell loads a newly installed extension only when it starts: enabling
         // it now makes the next login load it.
-        qCInfo(lcGnome) << "installed Pellory's GNOME Shell extension for this user";
+        qCDebug(lcGnome) << "installed Pellory's GNOME Shell extension for this user";
         GnomeExtensionStatus::enableForUser();
-        facts.installed = true;
-        facts.enabledInSettings = true;
-        facts.shellState.reset();
-        return GnomeExtensionStatus::judge(facts);
+        return {GnomeExtensionVerdict::State::needsLogin,
+                QStringLiteral("Pellory has installed its GNOME Shell extension for you: log out and back in "
+                               "once so that GNOME Shell loads it")};
     }
     if (verdict.state != GnomeExtensionVerdict::State::notEnabled || facts.userExtensionsOff)
         return verdict;
@@ -140,7 +140,7 @@ GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
         qCWarning(lcGnome) << "cannot enable Pellory's GNOME Shell extension: the shell's settings are not writable";
         return verdict;
     }
-    qCInfo(lcGnome) << "enabled Pellory's GNOME Shell extension for this user";
+    qCDebug(lcGnome) << "enabled Pellory's GNOME Shell extension for this user";
     if (facts.shellState) {
         // The shell found the extension when it started and starts it as soon
         // as it reads the setting.
@@ -151,8 +151,9 @@ GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    facts.enabledInSettings = true;
-    return GnomeExtensionStatus::judge(facts);
+    return {GnomeExtensionVerdict::State::needsLogin,
+            QStringLiteral("Pellory has enabled its GNOME Shell extension: log out and back in once so that "
+                           "GNOME Shell loads it")};
 }
 
 std::optional<GnomeWindowSnapshot> GnomeWindowServer::snapshot() {

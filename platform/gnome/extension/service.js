@@ -158,9 +158,17 @@ var PelloryService = class PelloryService {
             .map(actor => actor.meta_window)
             .filter(w => w && !w.is_override_redirect() &&
                 w.get_window_type() !== Meta.WindowType.OVERRIDE_OTHER &&
-                w.get_pid() !== ownPid);
+                w.get_pid() !== ownPid && this._isPlaced(w));
         // Bottom to top; callers want the front first.
         return global.display.sort_windows_by_stacking(windows).reverse();
+    }
+
+    // A window Mutter lists before its client's first frame has no size yet,
+    // and a frame set then is lost to the client's own first size: such a
+    // window is no window yet.
+    _isPlaced(w) {
+        const rect = w.get_frame_rect();
+        return rect.width > 0 && rect.height > 0;
     }
 
     _shellPid() {
@@ -248,9 +256,9 @@ var PelloryService = class PelloryService {
     }
 
     // Moves every window onto its frame and answers once each sits exactly
-    // on it, or its frame has stopped changing (its client chose another
-    // size), or `boundMs` has passed: with the windows not at their frame's
-    // position. A window that is gone is in no answer.
+    // on it, or its frame changed and then stopped changing (its client chose
+    // another size), or `boundMs` has passed: with the windows not at their
+    // frame's position. A window that is gone is in no answer.
     SetFramesAsync([frames, boundMs], invocation) {
         this._authorize(invocation, () => {
             const {GLib, Meta} = this._lib;
@@ -260,6 +268,7 @@ var PelloryService = class PelloryService {
                 const w = byId.get(id);
                 if (!w)
                     continue;
+                const before = w.get_frame_rect();
                 if (w.is_fullscreen())
                     w.unmake_fullscreen();
                 if (this._isMaximized(w))
@@ -270,7 +279,8 @@ var PelloryService = class PelloryService {
                 // An X11 window takes the size but keeps its place until moved.
                 if (w.get_client_type() === Meta.WindowClientType.X11)
                     w.move_frame(true, x, y);
-                pending.push({w, id, x, y, width, height, last: null, stableSince: 0});
+                pending.push({w, id, x, y, width, height, last: this._rectKey(before), stableSince: 0,
+                    sizeBefore: `${before.width}x${before.height}`, changed: false});
             }
             const started = GLib.get_monotonic_time();
             const answer = () => {
@@ -297,13 +307,26 @@ var PelloryService = class PelloryService {
                         p.done = true;
                         continue;
                     }
-                    const key = `${rect.x},${rect.y},${rect.width},${rect.height}`;
+                    const key = this._rectKey(rect);
                     if (key !== p.last) {
+                        // Mutter moves a Wayland window at once but resizes it only
+                        // when its client answers: a new size is the answer.
+                        p.changed = p.changed || `${rect.width}x${rect.height}` !== p.sizeBefore;
                         p.last = key;
                         p.stableSince = now;
                     }
-                    if (now - p.stableSince < PelloryService.stableMs * 1000)
+                    // A window that took another size (its client's size hints)
+                    // has settled once its frame stops changing; one whose frame
+                    // has not changed at all may still wait for a busy client.
+                    if (!p.changed || now - p.stableSince < PelloryService.stableMs * 1000) {
                         all = false;
+                    } else if (!p.nudged && !this._atPosition(p)) {
+                        // Mutter keeps such a window's size by moving it away from
+                        // the place asked for: put it back there once.
+                        p.nudged = true;
+                        p.w.move_frame(true, p.x, p.y);
+                        all = false;
+                    }
                 }
                 return all || now - started >= boundMs * 1000;
             };
@@ -320,6 +343,10 @@ var PelloryService = class PelloryService {
             });
             this._timeouts.add(id);
         });
+    }
+
+    _rectKey(rect) {
+        return `${rect.x},${rect.y},${rect.width},${rect.height}`;
     }
 
     _atPosition(p) {

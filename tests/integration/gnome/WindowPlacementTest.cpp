@@ -74,6 +74,23 @@ TEST_F(GnomeFixture, OneCallPlacesWindowsOfBothKindsAndTwoOfOneApp) {
         EXPECT_EQ(server.windowFrame(p.window), p.frame) << p.window;
 }
 
+TEST_F(GnomeFixture, AClientKeepingAnotherSizeStillGetsItsPlaceAndLaterFrames) {
+    // The client refuses to shrink below 400x300: the call must not wait for a
+    // size that never comes past its bound, nor leave anything behind that
+    // disturbs the next move.
+    TestClient& client = startWayland({"--min-size", "400x300", "--size", "500x400"});
+    const WindowId window = windowsOf(client).at(0);
+    EXPECT_TRUE(server.setWindowFrames({{window, QRectF(200, 150, 200, 150)}}).empty());
+    const auto kept = server.windowFrame(window);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->topLeft(), QPointF(200, 150));
+    EXPECT_GE(kept->width(), 400);
+
+    const QRectF next(600, 250, 640, 480);
+    EXPECT_TRUE(server.setWindowFrames({{window, next}}).empty());
+    EXPECT_EQ(server.windowFrame(window), next);
+}
+
 TEST_F(GnomeFixture, RaisingFromTheBackRebuildsTheSavedStacking) {
     TestClient& a = startWayland({"--app-id", "org.pellory.StackA", "--windows", "2"});
     TestClient& b = startX11({"--class", "stackb,PelloryStackB", "--geometry", "300x200+100+100"});

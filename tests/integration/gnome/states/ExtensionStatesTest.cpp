@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace pellory::test {
@@ -26,10 +27,9 @@ struct NoIdentities : AppIdentityResolver {
 
 class ExtensionState : public ::testing::Test {
 protected:
-    void only(const char* state) {
-        if (qEnvironmentVariable("PELLORY_GNOME_EXTENSION_STATE", QStringLiteral("enabled")) !=
-            QLatin1String(state))
-            GTEST_SKIP() << "runs in a session whose extension is " << state;
+    static bool inState(const char* state) {
+        return qEnvironmentVariable("PELLORY_GNOME_EXTENSION_STATE", QStringLiteral("enabled")) ==
+               QLatin1String(state);
     }
 
     struct Command {
@@ -50,7 +50,8 @@ protected:
 };
 
 TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstallsIt) {
-    only("absent");
+    if (!inState("absent"))
+        GTEST_SKIP() << "runs in a session whose extension is absent";
     // This test program has no copy of the extension beside it: nothing to install.
     const GnomeExtensionVerdict verdict = server.extensionStatus(true);
     EXPECT_EQ(verdict.state, State::notInstalled) << verdict.reason.toStdString();
@@ -69,15 +70,21 @@ TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstalls
     const QDir data(qEnvironmentVariable("XDG_DATA_HOME"));
     EXPECT_TRUE(data.exists(QStringLiteral("gnome-shell/extensions/pellory@pellory.com/metadata.json")));
     EXPECT_FALSE(data.exists(QStringLiteral("Pellory/states.json")));
+    // The session's settings are a key file here, which this process reads again
+    // only from its event loop (dconf, a desktop's backend, is read afresh).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (server.extensionStatus(false).state != State::needsLogin && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(server.extensionStatus(false).state, State::needsLogin);
-    // A second command says the same and installs nothing new.
+    // A second command still refuses, and says the one step left.
     const Command again = pellory({QStringLiteral("restore"), QStringLiteral("1")});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, capture.err);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("log out and back in once"))) << again.err.toStdString();
 }
 
 TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
-    only("disabled");
+    if (!inState("disabled"))
+        GTEST_SKIP() << "runs in a session whose extension is disabled";
     const GnomeExtensionVerdict before = server.extensionStatus(false);
     EXPECT_EQ(before.state, State::notEnabled) << before.reason.toStdString();
     // Without the prompt nothing changes.
@@ -89,14 +96,16 @@ TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
 }
 
 TEST_F(ExtensionState, BrokenShowsTheShellsOwnError) {
-    only("broken");
+    if (!inState("broken"))
+        GTEST_SKIP() << "runs in a session whose extension is broken";
     const GnomeExtensionVerdict verdict = server.extensionStatus(true);
     EXPECT_EQ(verdict.state, State::failed);
     EXPECT_TRUE(verdict.reason.contains(QStringLiteral("broken on purpose"))) << verdict.reason.toStdString();
 }
 
 TEST_F(ExtensionState, TheOtherGenerationsFormIsReplacedForTheUser) {
-    only("other-form");
+    if (!inState("other-form"))
+        GTEST_SKIP() << "runs in a session whose extension is other-form";
     const GnomeExtensionVerdict verdict = server.extensionStatus(false);
     EXPECT_EQ(verdict.state, State::failed) << verdict.reason.toStdString();
     EXPECT_TRUE(verdict.reason.contains(QStringLiteral("another GNOME version"))) << verdict.reason.toStdString();
