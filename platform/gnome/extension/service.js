@@ -258,10 +258,11 @@ var PelloryService = class PelloryService {
     // Moves every window onto its frame and answers once each sits exactly
     // on it, or its frame changed and then stopped changing (its client chose
     // another size), or `boundMs` has passed: with the windows not at their
-    // frame's position. A window that is gone is in no answer.
+    // frame's position. A window whose client has not answered by half the
+    // bound is sent its frame once more. A window that is gone is in no answer.
     SetFramesAsync([frames, boundMs], invocation) {
         this._authorize(invocation, () => {
-            const {GLib, Meta} = this._lib;
+            const {GLib} = this._lib;
             const byId = new Map(this._windows().map(w => [w.get_id(), w]));
             const pending = [];
             for (const [id, x, y, width, height] of frames) {
@@ -273,12 +274,7 @@ var PelloryService = class PelloryService {
                     w.unmake_fullscreen();
                 if (this._isMaximized(w))
                     this._unmaximize(w);
-                // As a user operation, so that the frame is not clamped into
-                // the work area: windows may sit off-screen or across monitors.
-                w.move_resize_frame(true, x, y, width, height);
-                // An X11 window takes the size but keeps its place until moved.
-                if (w.get_client_type() === Meta.WindowClientType.X11)
-                    w.move_frame(true, x, y);
+                this._sendFrame(w, x, y, width, height);
                 pending.push({w, id, x, y, width, height, last: this._rectKey(before), stableSince: 0,
                     sizeBefore: `${before.width}x${before.height}`, changed: false});
             }
@@ -318,7 +314,13 @@ var PelloryService = class PelloryService {
                     // A window that took another size (its client's size hints)
                     // has settled once its frame stops changing; one whose frame
                     // has not changed at all may still wait for a busy client.
-                    if (!p.changed || now - p.stableSince < PelloryService.stableMs * 1000) {
+                    if (!p.changed && !p.resent && now - started >= boundMs * 500) {
+                        // A client that has not answered in half the time may
+                        // have lost the request while it was still starting up.
+                        p.resent = true;
+                        this._sendFrame(p.w, p.x, p.y, p.width, p.height);
+                        all = false;
+                    } else if (!p.changed || now - p.stableSince < PelloryService.stableMs * 1000) {
                         all = false;
                     } else if (!p.nudged && !this._atPosition(p)) {
                         // Mutter keeps such a window's size by moving it away from
@@ -343,6 +345,15 @@ var PelloryService = class PelloryService {
             });
             this._timeouts.add(id);
         });
+    }
+
+    _sendFrame(w, x, y, width, height) {
+        // As a user operation, so that the frame is not clamped into the work
+        // area: windows may sit off-screen or across monitors.
+        w.move_resize_frame(true, x, y, width, height);
+        // An X11 window takes the size but keeps its place until moved.
+        if (w.get_client_type() === this._lib.Meta.WindowClientType.X11)
+            w.move_frame(true, x, y);
     }
 
     _rectKey(rect) {
