@@ -13,8 +13,9 @@
 # shell's major version); it starts once the shell has loaded the extension. Its exit status is ours; the shell's own output goes
 # to $session/shell.log, shown when CMD fails.
 #
-# PELLORY_GNOME_EXTENSION: the extension folder to install (default: the
-# build tree's form for this shell). PELLORY_GNOME_EXTENSION_STATE: enabled
+# PELLORY_GNOME_EXTENSION: the extension folder to install, or a folder of
+# both forms (legacy/ and modules/, as the build lays them out) to take this
+# shell's from (default: the build tree's, found above CMD). PELLORY_GNOME_EXTENSION_STATE: enabled
 # (the default), disabled (installed, not enabled), absent (nothing
 # installed), broken (enabled, but its entry fails when the shell loads it) or
 # other-form (enabled, in the form of the other GNOME generation).
@@ -40,17 +41,21 @@ major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
 export PELLORY_GNOME_SHELL_MAJOR="$major"
 uuid=pellory@pellory.com
 state=${PELLORY_GNOME_EXTENSION_STATE:-enabled}
+form=modules
+[ "${major:-0}" -lt 45 ] && form=legacy
+if [ "$state" = other-form ]; then
+    [ "$form" = legacy ] && form=modules || form=legacy
+fi
 if [ -z "${PELLORY_GNOME_EXTENSION:-}" ]; then
-    form=modules
-    [ "${major:-0}" -lt 45 ] && form=legacy
-    if [ "$state" = other-form ]; then
-        [ "$form" = legacy ] && form=modules || form=legacy
-    fi
     dir=$(dirname "$(realpath -m "$(command -v "$1" 2>/dev/null || echo "$1")")")
     while [ "$dir" != "/" ] && [ ! -d "$dir/gnome-shell/$form/$uuid" ]; do
         dir=$(dirname "$dir")
     done
-    PELLORY_GNOME_EXTENSION="$dir/gnome-shell/$form/$uuid"
+    PELLORY_GNOME_EXTENSION="$dir/gnome-shell"
+fi
+# A folder of both forms, as the build lays them out: take this shell's.
+if [ -d "$PELLORY_GNOME_EXTENSION/$form/$uuid" ]; then
+    PELLORY_GNOME_EXTENSION="$PELLORY_GNOME_EXTENSION/$form/$uuid"
 fi
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/pellory-gnome.XXXXXX") || exit 1
