@@ -30,6 +30,13 @@ bool GnomeShellChannel::ownsClientName() {
     return m_owned;
 }
 
+void GnomeShellChannel::releaseClientName() {
+    const std::lock_guard lock(m_mutex);
+    if (m_owned && m_bus.isConnected() && m_bus.interface())
+        m_bus.interface()->unregisterService(GnomeShellNames::client());
+    m_owned = false;
+}
+
 GnomeShellReply GnomeShellChannel::call(const QString& method, const QVariantList& arguments,
                                         std::chrono::milliseconds timeout) {
     GnomeShellReply result;

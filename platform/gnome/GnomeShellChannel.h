@@ -33,6 +33,8 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     /** Whether this connection owns Pellory's bus name, taking it if it is free. */
     bool ownsClientName();
+    /** Gives Pellory's bus name up, so that another Pellory process may take it. */
+    void releaseClientName();
     QDBusConnection bus() const { return m_bus; }
 
 private:
