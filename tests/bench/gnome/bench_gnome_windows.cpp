@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -122,8 +123,13 @@ bool startClients(bool wayland) {
         if (!g_clients.back()->isReady())
             return false;
         auto& kind = wayland ? g_wayland : g_xwayland;
-        const auto windows =
-            g_server->applicationWindows(g_clients.back()->pid()).value_or(std::vector<pellory::WindowId>{});
+        // The shell lists a window once it has its first frame, a moment after the client drew it.
+        std::vector<pellory::WindowId> windows;
+        for (int tries = 0; tries < 500 && windows.size() < std::size_t(kWindowsPerClient); ++tries) {
+            if (tries > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            windows = g_server->applicationWindows(g_clients.back()->pid()).value_or(std::vector<pellory::WindowId>{});
+        }
         kind.insert(kind.end(), windows.begin(), windows.end());
     }
     return true;
