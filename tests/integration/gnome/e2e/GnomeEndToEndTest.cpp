@@ -158,9 +158,13 @@ protected:
     void disturb() {
         ASSERT_TRUE(look([&] { return arrange(disturbed); }));
         ASSERT_TRUE(waitUntil([&] { return look([&] { return ours(); }) == disturbed; }));
-        shared->other = std::make_unique<Client>("pellorybeta,PelloryBeta", "Beta 1",
-                                                 QStringList{"400x250+300+300"});
+        // A title of its own each time, so that the window of an earlier run is never taken for it.
+        const QString title = QStringLiteral("Beta run %1").arg(++shared->otherRuns);
+        shared->other.reset();
+        shared->other = std::make_unique<Client>("pellorybeta,PelloryBeta", title, QStringList{"400x250+300+300"});
         ASSERT_EQ(shared->other->windows().size(), 1u);
+        // Listed by the shell before the restore, or the restore could not know to minimise it.
+        ASSERT_TRUE(waitUntil([&] { return look([&] { return windowTitled(title).has_value(); }); }));
     }
     static std::optional<WorkspaceState> saved(const QString& name) {
         for (const WorkspaceState& state :
@@ -183,6 +187,7 @@ protected:
         WaylandApp wayland;
         Client alpha{"pelloryalpha,PelloryAlpha", "Alpha %n", {"640x480+700+300"}};
         std::unique_ptr<Client> other;
+        int otherRuns = 0;
         bool captured = false;
     };
     static std::unique_ptr<Shared> shared;
