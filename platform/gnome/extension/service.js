@@ -258,9 +258,8 @@ var PelloryService = class PelloryService {
     // Moves every window onto its frame and answers once each sits exactly
     // on it, or its frame changed and then stopped changing (its client chose
     // another size), or `boundMs` has passed: with the windows not at their
-    // frame's position. A window whose client has not answered within 200 ms
-    // (or half the bound) is sent its frame once more. A window that is gone is
-    // in no answer.
+    // frame's position. A window whose client has not answered is sent its
+    // frame again every 200 ms. A window that is gone is in no answer.
     SetFramesAsync([frames, boundMs], invocation) {
         this._authorize(invocation, () => {
             const {GLib} = this._lib;
@@ -315,11 +314,10 @@ var PelloryService = class PelloryService {
                     // A window that took another size (its client's size hints)
                     // has settled once its frame stops changing; one whose frame
                     // has not changed at all may still wait for a busy client.
-                    if (!p.changed && !p.resent &&
-                        now - started >= Math.min(PelloryService.resendMs, boundMs / 2) * 1000) {
+                    if (!p.changed && now - (p.sentAt || started) >= PelloryService.resendMs * 1000) {
                         // A client that has not answered by now may have lost the
-                        // request (a client that started lately misses its first).
-                        p.resent = true;
+                        // request (one that started lately can miss several).
+                        p.sentAt = now;
                         this._sendFrame(p.w, p.x, p.y, p.width, p.height);
                         all = false;
                     } else if (!p.changed || now - p.stableSince < PelloryService.stableMs * 1000) {
