@@ -66,8 +66,11 @@ void BM_List50(benchmark::State& state) {
         auto apps = g_server->runningApplications();
         benchmark::DoNotOptimize(windows);
         benchmark::DoNotOptimize(apps);
-        if (windows.size() < g_wayland.size() + g_xwayland.size())
-            state.SkipWithError("windows missing from the list");
+        if (windows.size() < g_wayland.size() + g_xwayland.size()) {
+            static std::string message;
+            message = "windows missing from the list: " + std::to_string(windows.size()) + " listed";
+            state.SkipWithError(message.c_str());
+        }
     }
 }
 
