@@ -322,6 +322,16 @@ var PelloryService = class PelloryService {
                         all = false;
                     } else if (!p.changed || now - p.stableSince < PelloryService.stableMs * 1000) {
                         all = false;
+                    } else if (!p.retried && (rect.width !== p.width || rect.height !== p.height)) {
+                        // It answered with another size. A client that was still
+                        // setting itself up (drawing its decorations for the
+                        // first time) takes the size when asked once more; one
+                        // that holds to its size hints answers the same again.
+                        p.retried = true;
+                        p.stableSince = now;
+                        p.sentAt = now;
+                        this._sendFrame(p.w, p.x, p.y, p.width, p.height);
+                        all = false;
                     } else if (!p.nudged && !this._atPosition(p)) {
                         // Mutter keeps such a window's size by moving it away from
                         // the place asked for: put it back there once.
