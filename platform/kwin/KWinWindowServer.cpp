@@ -327,7 +327,8 @@ std::vector<std::optional<QString>> KWinWindowServer::windowTitles(const std::ve
     return titles;
 }
 
-std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacement>& placements, Placing placing) {
+std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacement>& placements,
+                                                  Placing placing) {
     const std::vector<std::optional<QString>> uuids = uuidsOf([&] {
         std::vector<WindowId> ids;
         for (const WindowPlacement& p : placements)
@@ -373,8 +374,9 @@ std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacem
         const QJsonObject f = o.value(QLatin1String("frame")).toObject();
         const QPointF at(f.value(QLatin1String("x")).toDouble(), f.value(QLatin1String("y")).toDouble());
         if (p && !tookPlacement(at, *p)) {
-            qCDebug(lcKWin) << "window" << p->window << "is at" << at << "size" << f.value(QLatin1String("width")).toDouble()
-                            << "x" << f.value(QLatin1String("height")).toDouble() << "instead of" << p->frame;
+            qCDebug(lcKWin) << "window" << p->window << "is at" << at << "size"
+                            << f.value(QLatin1String("width")).toDouble() << "x"
+                            << f.value(QLatin1String("height")).toDouble() << "instead of" << p->frame;
             missed.push_back(p->window);
         }
     }
@@ -413,7 +415,8 @@ void KWinWindowServer::raiseWindow(WindowId window) {
 }
 
 void KWinWindowServer::focusWindow(WindowId window) {
-    act(QStringLiteral("activate"), {window});
+    // KWin focuses a window by activating it, which raises it too.
+    raiseWindow(window);
 }
 
 void KWinWindowServer::activateApplication(const std::vector<ProcessId>& processes) {

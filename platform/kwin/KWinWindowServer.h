@@ -101,8 +101,8 @@ private:
     KWinScripting m_scripting;
     KWinXwaylandProperties m_xwayland;
     std::mutex m_mutex;
-    QHash<WindowId, QString> m_uuids; // guarded by m_mutex: ids of the latest listing
-    std::optional<QPoint> m_origin;   // guarded by m_mutex
+    QHash<WindowId, QString> m_uuids;  // guarded by m_mutex: ids of the latest listing
+    std::optional<QPoint> m_origin;    // guarded by m_mutex
     QHash<WindowId, quint32> m_x11Ids; // guarded by m_mutex: X windows found for KWin 6
 };
 
