@@ -101,8 +101,10 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
         return &platform.screens();
     });
     // A restore's problems are printed below as the command's own; the log
-    // would say them twice.
-    QLoggingCategory::setFilterRules(QStringLiteral("pellory.restore.warning=false"));
+    // would say them twice. What the backends note on the way (a window sent
+    // its frame twice) is for QT_LOGGING_RULES to bring back, not for the
+    // person reading the command's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellory.restore.warning=false\npellory.*.debug=false"));
     int status = commandLine.run(arguments, std::cout, std::cerr);
     if (WorkspaceStore* opened = store.opened()) {
         // The store must stay (and the lock be held) until its windows are placed.

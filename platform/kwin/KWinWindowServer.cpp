@@ -327,7 +327,8 @@ std::vector<std::optional<QString>> KWinWindowServer::windowTitles(const std::ve
     return titles;
 }
 
-std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacement>& placements) {
+std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacement>& placements,
+                                                  Placing placing) {
     const std::vector<std::optional<QString>> uuids = uuidsOf([&] {
         std::vector<WindowId> ids;
         for (const WindowPlacement& p : placements)
@@ -341,11 +342,12 @@ std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacem
         if (!uuids[i])
             continue;
         const QRectF target = placements[i].frame.normalized();
-        frames.append(QJsonObject{{QLatin1String("id"), *uuids[i]},
-                                  {QLatin1String("frame"), QJsonObject{{QLatin1String("x"), target.x()},
-                                                                        {QLatin1String("y"), target.y()},
-                                                                        {QLatin1String("width"), target.width()},
-                                                                        {QLatin1String("height"), target.height()}}}});
+        QJsonObject frame{{QLatin1String("x"), target.x()}, {QLatin1String("y"), target.y()}};
+        if (placing == Placing::Frame) {
+            frame.insert(QLatin1String("width"), target.width());
+            frame.insert(QLatin1String("height"), target.height());
+        }
+        frames.append(QJsonObject{{QLatin1String("id"), *uuids[i]}, {QLatin1String("frame"), frame}});
         ids.append(*uuids[i]);
         byUuid.insert(*uuids[i], &placements[i]);
     }
@@ -371,26 +373,41 @@ std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacem
         const WindowPlacement* p = byUuid.value(o.value(QLatin1String("id")).toString());
         const QJsonObject f = o.value(QLatin1String("frame")).toObject();
         const QPointF at(f.value(QLatin1String("x")).toDouble(), f.value(QLatin1String("y")).toDouble());
-        if (p && !tookPlacement(at, *p))
+        if (p && !tookPlacement(at, *p)) {
+            qCDebug(lcKWin) << "window" << p->window << "is at" << at << "size"
+                            << f.value(QLatin1String("width")).toDouble() << "x"
+                            << f.value(QLatin1String("height")).toDouble() << "instead of" << p->frame;
             missed.push_back(p->window);
+        }
     }
     return missed;
 }
 
 std::vector<WindowId> KWinWindowServer::setWindowFrames(const std::vector<WindowPlacement>& placements) {
-    std::vector<WindowId> missed = placeOnce(placements);
+    std::vector<WindowId> missed = placeOnce(placements, Placing::Frame);
+    const auto stillMissed = [&] {
+        std::vector<WindowPlacement> again;
+        for (const WindowPlacement& p : placements) {
+            if (std::find(missed.begin(), missed.end(), p.window) != missed.end())
+                again.push_back(p);
+        }
+        return again;
+    };
     if (missed.empty())
         return missed;
     // KWin 6 can drop a frame set shortly after a window was activated, and
     // keeps the window where it was until the next request: sending the frame
     // once more lands it.
-    std::vector<WindowPlacement> again;
-    for (const WindowPlacement& p : placements) {
-        if (std::find(missed.begin(), missed.end(), p.window) != missed.end())
-            again.push_back(p);
-    }
-    qCDebug(lcKWin) << again.size() << "windows did not take their frames; sending them again";
-    return placeOnce(again);
+    qCDebug(lcKWin) << missed.size() << "windows did not take their frames; sending them again";
+    missed = placeOnce(stillMissed(), Placing::Frame);
+    if (missed.empty())
+        return missed;
+    // KWin moves a Wayland window along with a resize only once its client has
+    // drawn at the new size, and a client that keeps drawing at a size of its
+    // own (Firefox counting its shadow into its frame, say) never does. Moved
+    // without a resize, a window goes at once.
+    qCDebug(lcKWin) << missed.size() << "windows kept their place; moving them at the size they have";
+    return placeOnce(stillMissed(), Placing::Position);
 }
 
 void KWinWindowServer::raiseWindow(WindowId window) {
@@ -398,7 +415,8 @@ void KWinWindowServer::raiseWindow(WindowId window) {
 }
 
 void KWinWindowServer::focusWindow(WindowId window) {
-    act(QStringLiteral("activate"), {window});
+    // KWin focuses a window by activating it, which raises it too.
+    raiseWindow(window);
 }
 
 void KWinWindowServer::activateApplication(const std::vector<ProcessId>& processes) {

@@ -89,15 +89,20 @@ private:
                                   std::optional<std::chrono::milliseconds> settleWithin = std::nullopt);
     /** Runs the act script on these windows; nullopt when it failed. */
     std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows);
+    /** How a try at placing asks for the frame. */
+    enum class Placing {
+        Frame,   ///< position and size
+        Position ///< position only, each window keeping the size it has
+    };
     /** One try at placing; answers the windows not where they were sent. */
-    std::vector<WindowId> placeOnce(const std::vector<WindowPlacement>& placements);
+    std::vector<WindowId> placeOnce(const std::vector<WindowPlacement>& placements, Placing placing);
 
     AppIdentityResolver& m_identities;
     KWinScripting m_scripting;
     KWinXwaylandProperties m_xwayland;
     std::mutex m_mutex;
-    QHash<WindowId, QString> m_uuids; // guarded by m_mutex: ids of the latest listing
-    std::optional<QPoint> m_origin;   // guarded by m_mutex
+    QHash<WindowId, QString> m_uuids;  // guarded by m_mutex: ids of the latest listing
+    std::optional<QPoint> m_origin;    // guarded by m_mutex
     QHash<WindowId, quint32> m_x11Ids; // guarded by m_mutex: X windows found for KWin 6
 };
 

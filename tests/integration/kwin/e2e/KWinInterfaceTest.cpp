@@ -66,17 +66,10 @@ TEST(KWinInterface, ATrayClickOpensTheWaylandPanelAtThePointerAndKeysDoNotEndIt)
     const QString item = host.items().front();
     KWinScripting kwin;
 
-    // Known fault, left open: on KWin 6 a panel opened from the first output
-    // lands on the second one. Until mended, KWin 6 checks the second output's click.
-    const KWinScriptResult six = kwin.run(QStringLiteral("answer(typeof workspace.windowList === 'function');"));
-    const bool kwin6 = six && six.answer->toBool();
     for (const Click& click : clicks) {
         SCOPED_TRACE(click.where);
-        if (kwin6 && click.at.x() < 1920)
-            continue;
         ASSERT_TRUE(movePointer(click.at));
-        // The panel's anchor is the pointer as KWin has it: KWin 6 does not
-        // always put a fake-input pointer exactly where it was asked to.
+        // The panel's anchor is the pointer as KWin has it.
         const std::optional<QPoint> at = pointerOf(kwin);
         ASSERT_TRUE(at);
         ASSERT_TRUE(host.activate(item, *at));

@@ -250,30 +250,6 @@ TEST_F(KWinFirefox, ARestoreStartingFirefoxOpensEachPageOnce) {
     EXPECT_EQ(firefoxWindows().size(), 2u) << describe();
 }
 
-/** Two windows under Firefox's app id, titled like Firefox's for pages 1 and 2. */
-class StandIn {
-public:
-    StandIn() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(PELLORY_WAYLAND_TEST_CLIENT),
-                        {"--app-id", firefoxID, "--windows", "2", "--title", "Page %n" + firefoxSuffix,
-                         "--size", "600x400"});
-        m_process.waitForReadyRead(15000);
-        m_ready = m_process.readLine().startsWith("ready");
-    }
-    ~StandIn() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool isReady() const { return m_ready; }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
-};
-
 /** Firefox's session file as Firefox writes it: one window per page "Page <n>" of https://page<n>.example/.
  */
 bool writeSession(const QString& path, const QList<int>& pages, const QDateTime& written) {
@@ -318,7 +294,7 @@ TEST_P(KWinStaleSession, ACaptureWaitsForTheNextWriteOrNamesTheWindowsWithoutPag
     const StaleCase& c = GetParam();
     QString error;
     ASSERT_TRUE(profile.write(&error)) << error.toStdString();
-    StandIn standIn;
+    WaylandTestClient standIn(firefoxID, "Page %n" + firefoxSuffix, QSize(600, 400));
     ASSERT_TRUE(standIn.isReady());
     ASSERT_TRUE(spinUntil([&] { return firefoxWindows().size() == 2; }, 10s)) << describe();
     const QDateTime written = c.fileOlderThanWindows ? QDateTime::currentDateTimeUtc().addSecs(-3600)

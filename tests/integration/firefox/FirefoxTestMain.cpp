@@ -1,6 +1,12 @@
+// The main of both Firefox tests: on the X11 test desktop, and as a Wayland
+// client of a headless KWin (built with PELLORY_FIREFOX_ON_WAYLAND).
 #include "ProcessTree.h"
 
+#ifdef PELLORY_FIREFOX_ON_WAYLAND
 #include <QCoreApplication>
+#else
+#include <QGuiApplication>
+#endif
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -17,9 +23,12 @@ void prepareEnvironment() {
         qputenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
     else if (!dataDirs.split(':').contains("/usr/share"))
         qputenv("XDG_DATA_DIRS", dataDirs + ":/usr/share");
+#ifdef PELLORY_FIREFOX_ON_WAYLAND
     // Firefox as a Wayland client of the session's KWin, not through Xwayland.
     qputenv("MOZ_ENABLE_WAYLAND", "1");
-    // The profile's profiles.ini names its default with Default=1; this keeps Firefox to it.
+#endif
+    // The profile's profiles.ini names its default with Default=1, as before
+    // Firefox kept a profile per installation; this keeps Firefox to it.
     qputenv("MOZ_LEGACY_PROFILES", "1");
     // A killed browser is expected here, not a crash to report.
     qputenv("MOZ_CRASHREPORTER_DISABLE", "1");
@@ -33,7 +42,12 @@ int main(int argc, char** argv) {
     // subreaper this test keeps every browser below itself and ends them all.
     if (!pellory::test::ProcessTree::adoptOrphans())
         std::fprintf(stderr, "warning: cannot become the subreaper of launched browsers\n");
-    QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef PELLORY_FIREFOX_ON_WAYLAND
+    // The test reads KWin through its scripts and D-Bus: no window of its own.
+    QCoreApplication application(argc, argv);
+#else
+    QGuiApplication application(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }
