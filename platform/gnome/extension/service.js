@@ -171,6 +171,17 @@ var PelloryService = class PelloryService {
         return rect.width > 0 && rect.height > 0;
     }
 
+    // Mutter places a new window as it shows it, just after its client's
+    // first frame, and a frame set before then is lost: a window that should
+    // show (not minimised, on this workspace) with its actor still hidden is
+    // not shown yet. One just unminimised waits a moment too, harmlessly.
+    _notShownYet(w) {
+        const actor = w.get_compositor_private();
+        return w.showing_on_its_workspace() &&
+            w.located_on_workspace(global.workspace_manager.get_active_workspace()) &&
+            !(actor && actor.visible);
+    }
+
     _shellPid() {
         if (this._cachedShellPid === undefined)
             this._cachedShellPid = new this._lib.Gio.Credentials().get_unix_pid();
@@ -274,9 +285,11 @@ var PelloryService = class PelloryService {
                     w.unmake_fullscreen();
                 if (this._isMaximized(w))
                     this._unmaximize(w);
-                this._sendFrame(w, x, y, width, height);
+                const waiting = this._notShownYet(w);
+                if (!waiting)
+                    this._sendFrame(w, x, y, width, height);
                 pending.push({w, id, x, y, width, height, last: this._rectKey(before), stableSince: 0,
-                    sizeBefore: `${before.width}x${before.height}`, changed: false});
+                    sizeBefore: `${before.width}x${before.height}`, changed: false, waiting});
             }
             const started = GLib.get_monotonic_time();
             const answer = () => {
@@ -296,6 +309,18 @@ var PelloryService = class PelloryService {
                         rect = p.w.get_frame_rect();
                     } catch (e) {
                         p.gone = true;
+                        continue;
+                    }
+                    if (p.waiting) {
+                        // Sent once Mutter has shown (and placed) the window.
+                        all = false;
+                        if (this._notShownYet(p.w))
+                            continue;
+                        p.waiting = false;
+                        p.sentAt = now;
+                        p.last = this._rectKey(rect);
+                        p.sizeBefore = `${rect.width}x${rect.height}`;
+                        this._sendFrame(p.w, p.x, p.y, p.width, p.height);
                         continue;
                     }
                     if (rect.x === p.x && rect.y === p.y && rect.width === p.width &&
@@ -566,9 +591,21 @@ var PelloryService = class PelloryService {
             return;
         this._hotkeys.delete(digit);
         if (hotkey.takenOver)
-            Meta.keybindings_set_custom_handler(hotkey.takenOver, null);
+            Meta.keybindings_set_custom_handler(hotkey.takenOver, this._shellHandlerOf(hotkey.takenOver));
         else
             global.display.ungrab_accelerator(hotkey.action);
+    }
+
+    // What the shell itself runs for one of its bindings taken over. A null
+    // handler does not bring the shell's back (Mutter keeps only one handler
+    // per binding): the key would then run whatever handler it finds.
+    _shellHandlerOf(binding) {
+        const {Main} = this._lib;
+        const wm = Main.wm;
+        if (binding.startsWith('open-new-window-application-') &&
+            typeof wm._openNewApplicationWindow === 'function')
+            return wm._openNewApplicationWindow.bind(wm);
+        return null;
     }
 
     _releaseAllHotkeys() {
