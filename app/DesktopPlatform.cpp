@@ -43,6 +43,10 @@ DesktopPlatform::DesktopPlatform(Use use)
     m_backend = openBackend(choice, *m_identities);
     if (choice.kind == BackendChoice::Kind::unavailable)
         m_unavailable = choice.reason;
+    else
+        // A command that needs windows asks as capture and restore do, with the prompt: on GNOME
+        // that enables Pellory's extension when it is installed but off.
+        m_unavailable = m_backend->windowControlUnavailable(use == Use::desktopCommand);
     WindowServer& windows = m_backend->windows();
     m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace pellory {
@@ -25,6 +26,13 @@ public:
      * window was not found, or Qt's own move already places windows here.
      */
     virtual bool placeOwnWindow(const QString& title, QPoint topLeft) = 0;
+    /**
+     * Shows a button of the session's own (GNOME's top bar shows no tray icons)
+     * whose click calls `clicked` on the main thread with the point, in the same
+     * coordinates, where the panel should open. False where the session offers
+     * none; the button goes when this object does.
+     */
+    virtual bool offerPanelButton(std::function<void(QPoint)> /*clicked*/) { return false; }
 };
 
 } // namespace pellory

@@ -31,6 +31,7 @@ packages=(
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
   kwin-wayland kwin-style-breeze qt6-wayland xwayland
+  gnome-shell  # the GNOME tests' headless shell (tests/integration/gnome)
   plasma-wayland-protocols libwayland-dev
   firefox-esr
   desktop-file-utils appstream man-db libxml2-utils zsh fish bash-completion file

@@ -36,6 +36,16 @@ TrayApplication::~TrayApplication() {
 }
 
 void TrayApplication::start() {
+    // GNOME's top bar shows no tray icons: the session's own button opens the panel instead.
+    if (m_context.ownWindows && m_context.ownWindows->offerPanelButton([this](QPoint at) {
+            if (m_panel->isVisible())
+                m_panel->hide();
+            else
+                m_panel->popUp(QRect(at, QSize(1, 1)));
+        })) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        return;
+    }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Nothing else would let the user reach the application: the window is the application.
         QApplication::setQuitOnLastWindowClosed(true);
