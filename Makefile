@@ -1,4 +1,4 @@
-# Two entry points for a fresh Debian 12 machine (as root, or with sudo):
+# Two entry points for a fresh Debian 12 or 13 machine (as root, or with sudo):
 #   make run    installs what is missing, builds, and starts Pellory (as the
 #               user who called sudo, never as root then)
 #   make test   installs what is missing, builds, and runs every test

@@ -1,5 +1,6 @@
 #include "app/DelayedWork.h"
 
+#include "app/TerminalText.h"
 #include "workspace/WorkspaceRestoreService.h"
 
 #include <QTimer>
@@ -12,22 +13,29 @@ constexpr int checkIntervalMs = 20;
 
 } // namespace
 
-void whenRestoresSettled(const WorkspaceRestoreService& service, QObject* context,
-                         std::function<void()> done) {
+void whenRestoresSettled(const WorkspaceRestoreService& service, std::uint64_t since, QObject* context,
+                         std::function<void(const QStringList& problems)> done) {
     if (service.pendingDelayedWork() == 0) {
-        done();
+        done(service.takeProblemsAfter(since));
         return;
     }
     auto* timer = new QTimer(context);
     timer->setInterval(checkIntervalMs);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, &service, done = std::move(done)] {
+    QObject::connect(timer, &QTimer::timeout, context, [timer, &service, since, done = std::move(done)] {
         if (service.pendingDelayedWork() != 0)
             return;
         timer->stop();
         timer->deleteLater();
-        done();
+        done(service.takeProblemsAfter(since));
     });
     timer->start();
+}
+
+QString problemLines(const QStringList& problems) {
+    QString lines;
+    for (const QString& problem : problems)
+        lines += QStringLiteral("pellory: ") + terminalSafe(problem) + QLatin1Char('\n');
+    return lines;
 }
 
 } // namespace pellory

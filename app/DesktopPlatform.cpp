@@ -1,6 +1,7 @@
 #include "app/DesktopPlatform.h"
 
 #include "app/DesktopSession.h"
+#include "app/RuntimeDirectory.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
 #include "platform/linux/DesktopEntryAppIdentity.h"
@@ -13,6 +14,7 @@
 #include "store/LocalAnalyticsSink.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <iostream>
 
@@ -62,11 +64,19 @@ DesktopPlatform::DesktopPlatform(Use use)
     m_backend = openBackend(choice, *m_identities);
     if (choice.kind == BackendChoice::Kind::unavailable)
         m_unavailable = choice.reason;
+    else
+        // A command that needs windows asks as capture and restore do, with the prompt: on GNOME
+        // that enables Pellory's extension when it is installed but off.
+        m_unavailable = m_backend->windowControlUnavailable(use == Use::desktopCommand);
     WindowServer& windows = m_backend->windows();
     m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
+    // Every pellory process of the user notes there what it gave running browsers.
+    const std::optional<RuntimePaths> runtime = userRuntimePaths();
+    const QString handedOverRecord =
+        runtime ? QDir(runtime->directory).filePath(QStringLiteral("handed-pages.json")) : QString();
     m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, windows,
-                                                      *m_scheduler, *m_clock);
+                                                      *m_scheduler, *m_clock, handedOverRecord);
     m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, windows, *m_sessions);
     if (use == Use::desktopCommand) {
         m_quietScreens = std::make_unique<QuietScreens>(m_backend->screens());
@@ -91,6 +101,10 @@ ScreenSource& DesktopPlatform::screens() {
     if (m_backend)
         return m_backend->screens();
     return m_inert.screens;
+}
+
+OwnWindows& DesktopPlatform::ownWindows() {
+    return m_backend ? m_backend->ownWindows() : m_inert.ownWindows;
 }
 
 StoreEnvironment DesktopPlatform::environment(const QString& applicationSupportDirectory) {

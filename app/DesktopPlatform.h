@@ -40,7 +40,10 @@ public:
         fileCommand,
     };
 
-    /** `instance` and `desktopCommand` need a QGuiApplication on the xcb platform. */
+    /**
+     * On X11, `instance` and `desktopCommand` need a QGuiApplication on the xcb platform; on
+     * Wayland a QCoreApplication does for commands (the interface needs a QApplication anyway).
+     */
     explicit DesktopPlatform(Use use);
     ~DesktopPlatform();
     DesktopPlatform(const DesktopPlatform&) = delete;
@@ -52,6 +55,8 @@ public:
     Scheduler& scheduler();
     /** The screens; in `desktopCommand` use their changes are not reported. */
     ScreenSource& screens();
+    /** Placing Pellory's own windows where the session needs help with it. */
+    OwnWindows& ownWindows();
     const PlatformProfile& profile() const { return m_profile; }
     /** Why no backend serves this session, or nullopt (also for `fileCommand`, which needs none). */
     std::optional<QString> windowControlUnavailable() const { return m_unavailable; }

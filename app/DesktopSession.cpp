@@ -1,5 +1,6 @@
 #include "app/DesktopSession.h"
 
+#include "platform/gnome/GnomeBackend.h"
 #include "platform/kwin/KWinBackend.h"
 #include "platform/x11/X11Backend.h"
 
@@ -11,6 +12,7 @@ namespace pellory {
 namespace {
 
 const QString kwinBusName = QStringLiteral("org.kde.KWin");
+const QString gnomeShellBusName = QStringLiteral("org.gnome.Shell");
 
 } // namespace
 
@@ -18,15 +20,20 @@ SessionEnvironment SessionEnvironment::current() {
     return {qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_SESSION_TYPE")};
 }
 
+bool isWaylandSession(const SessionEnvironment& session) {
+    return !session.waylandDisplay.isEmpty() ||
+           session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
 BackendChoice chooseBackend(const SessionEnvironment& session, const BusNameLookup& onSessionBus) {
-    const bool wayland = !session.waylandDisplay.isEmpty() ||
-                         session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
-    if (!wayland)
+    if (!isWaylandSession(session))
         return {BackendChoice::Kind::x11, {}};
     if (onSessionBus && onSessionBus(kwinBusName))
         return {BackendChoice::Kind::kwin, {}};
+    if (onSessionBus && onSessionBus(gnomeShellBusName))
+        return {BackendChoice::Kind::gnome, {}};
     return {BackendChoice::Kind::unavailable,
-            QStringLiteral("this Wayland session's compositor is not KWin")};
+            QStringLiteral("this Wayland session's compositor is neither KWin nor GNOME Shell")};
 }
 
 bool sessionBusHasOwner(const QString& name) {
@@ -43,6 +50,8 @@ std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIden
         return std::make_unique<X11Backend>(identities);
     case BackendChoice::Kind::kwin:
         return std::make_unique<KWinBackend>(identities);
+    case BackendChoice::Kind::gnome:
+        return std::make_unique<GnomeBackend>(identities);
     case BackendChoice::Kind::unavailable:
         break;
     }

@@ -18,9 +18,12 @@ struct SessionEnvironment {
     static SessionEnvironment current();
 };
 
+/** Whether this is a Wayland session: WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland". */
+bool isWaylandSession(const SessionEnvironment& session);
+
 /** Which backend serves a session, and why none does when none does. */
 struct BackendChoice {
-    enum class Kind { x11, kwin, unavailable };
+    enum class Kind { x11, kwin, gnome, unavailable };
     Kind kind = Kind::unavailable;
     QString reason; ///< for `unavailable`: a plain sentence for the user, no final stop
     bool operator==(const BackendChoice&) const = default;
@@ -32,9 +35,10 @@ using BusNameLookup = std::function<bool(const QString& name)>;
 /**
  * The one decision of which backend serves this session. A Wayland session
  * (WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland") is served through KWin
- * when org.kde.KWin is on the session bus, and by nothing otherwise: no
- * Wayland client may list or move other clients' windows. Any other session
- * is X11. The bus is asked only for a Wayland session.
+ * when org.kde.KWin is on the session bus, through Pellory's GNOME Shell
+ * extension when org.gnome.Shell is, and by nothing otherwise: no Wayland
+ * client may list or move other clients' windows. Any other session is X11.
+ * The bus is asked only for a Wayland session.
  */
 BackendChoice chooseBackend(const SessionEnvironment& session, const BusNameLookup& onSessionBus);
 
@@ -53,6 +57,7 @@ public:
     WindowServer& windows() override { return m_inert.windows; }
     ScreenSource& screens() override { return m_inert.screens; }
     HotkeyService& hotkeys() override { return m_inert.hotkeys; }
+    OwnWindows& ownWindows() override { return m_inert.ownWindows; }
     const QString& reason() const { return m_reason; }
 
 private:

@@ -28,19 +28,54 @@ void exitOnFatal(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
-XcbPlatformChoice::XcbPlatformChoice() : m_set(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    if (m_set)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+QtPlatformChoice QtPlatformChoice::decide(const QByteArray& requested, const QByteArray& waylandDisplay) {
+    QtPlatformChoice choice;
+    if (requested.isEmpty())
+        choice.platform = waylandDisplay.isEmpty() ? QByteArray("xcb") : QByteArray("wayland;xcb");
+    if (!waylandDisplay.isEmpty()) {
+        for (const QByteArray& platform : candidates(requested, waylandDisplay))
+            choice.noXInput2 = choice.noXInput2 || platform.startsWith("xcb");
+    }
+    return choice;
 }
 
-XcbPlatformChoice::~XcbPlatformChoice() {
+QList<QByteArray> QtPlatformChoice::candidates(const QByteArray& requested,
+                                               const QByteArray& waylandDisplay) {
+    const QByteArray effective =
+        !requested.isEmpty() ? requested : (waylandDisplay.isEmpty() ? QByteArray("xcb") : "wayland;xcb");
+    QList<QByteArray> platforms;
+    for (const QByteArray& platform : effective.split(';')) {
+        if (!platform.trimmed().isEmpty())
+            platforms << platform.trimmed();
+    }
+    return platforms;
+}
+
+QtPlatformEnvironment::QtPlatformEnvironment() {
+    const QtPlatformChoice choice =
+        QtPlatformChoice::decide(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
+    if (!choice.platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+        m_set = true;
+    }
+    if (choice.noXInput2 && !qEnvironmentVariableIsSet("QT_XCB_NO_XI2")) {
+        qputenv("QT_XCB_NO_XI2", "1");
+        m_noXi2 = true;
+    }
+}
+
+QtPlatformEnvironment::~QtPlatformEnvironment() {
+    // Qt read both when it connected; the apps a restore launches get the session's own.
     if (m_set)
         qunsetenv("QT_QPA_PLATFORM");
+    if (m_noXi2)
+        qunsetenv("QT_XCB_NO_XI2");
 }
 
 std::optional<QString> displayProblem(std::chrono::milliseconds timeout) {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+    const QList<QByteArray> platforms =
+        QtPlatformChoice::candidates(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
+    if (!platforms.isEmpty() && !platforms.front().startsWith("xcb"))
         return std::nullopt;
     return x11DisplayProblem(timeout);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -7,27 +9,52 @@
 namespace pellory {
 
 /**
- * While it lives, Qt chooses its xcb platform unless QT_QPA_PLATFORM names
- * another: the interface, the screens and the hotkeys live on the X display,
- * which a Wayland session serves through Xwayland. Hold it around the
+ * The Qt platform Pellory's interface uses, decided from the environment alone.
+ * On a Wayland session it is a Wayland client (crisp on scaled outputs; the
+ * session places its windows), falling back to xcb when Qt's Wayland plugin is
+ * missing; elsewhere xcb. A platform the user names is kept.
+ */
+struct QtPlatformChoice {
+    QByteArray platform; ///< the value for QT_QPA_PLATFORM; empty: the user's stays
+    /**
+     * Whether Qt's XInput2 handling must be off: xcb may serve the interface on a
+     * Wayland session, and through KWin 6's Xwayland that handling crashes at the
+     * first input-device change (a key sent through fake input, a keyboard plugged
+     * in). Core input loses only touch and smooth scrolling, which the interface
+     * does not need.
+     */
+    bool noXInput2 = false;
+    bool operator==(const QtPlatformChoice&) const = default;
+
+    /** From QT_QPA_PLATFORM and WAYLAND_DISPLAY as the environment has them. */
+    static QtPlatformChoice decide(const QByteArray& requested, const QByteArray& waylandDisplay);
+    /** The platforms Qt tries, in order, once the choice is applied. */
+    static QList<QByteArray> candidates(const QByteArray& requested, const QByteArray& waylandDisplay);
+};
+
+/**
+ * While it lives, the environment carries this process's QtPlatformChoice
+ * (QT_XCB_NO_XI2 only when the user has not set it). Hold it around the
  * application's construction only, so that the apps a restore launches keep
  * the session's own choice.
  */
-class XcbPlatformChoice {
+class QtPlatformEnvironment {
 public:
-    XcbPlatformChoice();
-    ~XcbPlatformChoice();
-    XcbPlatformChoice(const XcbPlatformChoice&) = delete;
-    XcbPlatformChoice& operator=(const XcbPlatformChoice&) = delete;
+    QtPlatformEnvironment();
+    ~QtPlatformEnvironment();
+    QtPlatformEnvironment(const QtPlatformEnvironment&) = delete;
+    QtPlatformEnvironment& operator=(const QtPlatformEnvironment&) = delete;
 
 private:
     bool m_set = false;
+    bool m_noXi2 = false;
 };
 
 /**
  * Why a GUI application cannot start here, or nullopt. The X display is tried
- * when Qt is going to use it (QT_QPA_PLATFORM unset or xcb): Qt's xcb plugin
- * aborts the process when the display does not answer.
+ * when xcb is the first platform Qt tries (see QtPlatformChoice): Qt's xcb
+ * plugin waits for a display that does not answer. A later xcb fallback that
+ * cannot connect ends the start through StartupFatalGuard.
  */
 std::optional<QString> displayProblem(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

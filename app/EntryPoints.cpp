@@ -12,10 +12,12 @@
 #include "app/StoreCommands.h"
 #include "app/TerminationSignals.h"
 #include "store/WorkspaceStore.h"
+#include "workspace/WorkspaceRestoreService.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,17 +35,20 @@ constexpr auto lockPatience = 120s;
 /** Runs the command here; the caller holds the lock. */
 int runInProcess(int argc, char** argv, const QStringList& arguments) {
     const bool desktop = commandNeedsWindowControl(arguments.front());
-    if (desktop && qEnvironmentVariableIsEmpty("DISPLAY"))
+    // X11's screens and keys go through Qt's xcb connection. The KWin backend keeps connections of
+    // its own, and other Wayland sessions have no backend: there Qt's GUI is not needed.
+    const bool x11 = desktop && !isWaylandSession(SessionEnvironment::current());
+    if (x11 && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
-    if (desktop) {
+    if (x11) {
         if (const std::optional<QString> problem = displayProblem())
             return fail(QStringLiteral("%1 needs the X display: %2").arg(arguments.front(), *problem));
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
-    std::optional<XcbPlatformChoice> xcb(std::in_place);
-    std::unique_ptr<QCoreApplication> application = desktop ? std::make_unique<QGuiApplication>(argc, argv)
-                                                            : std::make_unique<QCoreApplication>(argc, argv);
-    xcb.reset();
+    std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
+    std::unique_ptr<QCoreApplication> application =
+        x11 ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    qtPlatform.reset();
     startup.reset();
 
     DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
@@ -60,11 +65,21 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
         }
         return &platform.screens();
     });
-    const int status = commandLine.run(arguments, std::cout, std::cerr);
+    // A restore's problems are printed below as the command's own; the log
+    // would say them twice. What the backends note on the way (a window sent
+    // its frame twice) is for QT_LOGGING_RULES to bring back, not for the
+    // person reading the command's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("pellory.restore.warning=false\npellory.*.debug=false"));
+    int status = commandLine.run(arguments, std::cout, std::cerr);
     if (WorkspaceStore* opened = store.opened()) {
         // The store must stay (and the lock be held) until its windows are placed.
+        // The store opens with the command, so every restore it started counts.
         bool settled = false;
-        whenRestoresSettled(opened->restoreService(), application.get(), [&] {
+        whenRestoresSettled(opened->restoreService(), 0, application.get(), [&](const QStringList& problems) {
+            if (!problems.isEmpty()) {
+                std::cerr << problemLines(problems).toStdString() << std::flush;
+                status = CommandLine::failure;
+            }
             settled = true;
             QCoreApplication::quit();
         });
@@ -116,9 +131,9 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
     if (const std::optional<QString> problem = displayProblem())
         return fail(*problem);
     std::optional<StartupFatalGuard> startup(std::in_place);
-    std::optional<XcbPlatformChoice> xcb(std::in_place);
+    std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
     QApplication application(argc, argv);
-    xcb.reset();
+    qtPlatform.reset();
     startup.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();

@@ -3,6 +3,7 @@
 #include "platform/AnalyticsSink.h"
 #include "platform/AppLauncher.h"
 #include "platform/HotkeyService.h"
+#include "platform/OwnWindows.h"
 #include "platform/ScreenSource.h"
 #include "platform/ScriptRunner.h"
 #include "platform/SleepWakeSource.h"
@@ -37,13 +38,21 @@ struct InertPlatform {
         std::optional<std::vector<WindowId>> applicationWindows(ProcessId) override { return std::nullopt; }
         bool isTerminated(ProcessId) override { return true; }
         std::optional<QRectF> windowFrame(WindowId) override { return std::nullopt; }
-        void setWindowFrame(WindowId, const QRectF&) override {}
+        std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) override {
+            return std::vector<std::optional<QString>>(windows.size());
+        }
+        std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>&) override { return {}; }
         void raiseWindow(WindowId) override {}
-        void activateApplication(ProcessId) override {}
+        void activateApplication(const std::vector<ProcessId>&) override {}
+        void focusWindow(WindowId) override {}
         void warpPointer(QPointF) override {}
         void hideOtherApplications(const QStringList&, const std::vector<RunningApplication>&) override {}
         void showApplicationWindows(const QStringList&, const std::vector<RunningApplication>&) override {}
         void terminateApplication(ProcessId) override {}
+    };
+    struct Own : OwnWindows {
+        std::optional<QPoint> pointerPosition() override { return std::nullopt; }
+        bool placeOwnWindow(const QString&, QPoint) override { return false; }
     };
     struct Launcher : AppLauncher {
         bool isInstalled(const QString&) override { return false; }
@@ -62,6 +71,7 @@ struct InertPlatform {
     SleepWake sleepWake;
     Hotkeys hotkeys;
     Windows windows;
+    Own ownWindows;
     Launcher launcher;
     Scripts scripts;
     Analytics analytics;

@@ -7,6 +7,7 @@
 #include "app/StoreAccess.h"
 #include "app/StoreCommands.h"
 #include "store/WorkspaceStore.h"
+#include "workspace/WorkspaceRestoreService.h"
 
 #include <sstream>
 
@@ -46,6 +47,10 @@ const Clock& Instance::clock() const {
     return m_platform->clock();
 }
 
+OwnWindows& Instance::ownWindows() const {
+    return m_platform->ownWindows();
+}
+
 std::optional<QString> Instance::windowControlUnavailable() const {
     return m_platform->windowControlUnavailable();
 }
@@ -67,11 +72,19 @@ void Instance::handle(const CommandProtocol::Request& request, const CommandServ
     }
     std::ostringstream out;
     std::ostringstream err;
+    const std::uint64_t before = m_store->restoreService().restoresStarted();
     const int status = m_commands.run(request.arguments, out, err);
     CommandProtocol::Reply reply{status, QByteArray::fromStdString(out.str()),
                                  QString::fromStdString(err.str())};
     // The command's restore is finished only once its windows are in place.
-    whenRestoresSettled(m_store->restoreService(), this, [respond, reply] { respond(reply); });
+    whenRestoresSettled(m_store->restoreService(), before, this,
+                        [respond, reply](const QStringList& problems) mutable {
+                            if (!problems.isEmpty()) {
+                                reply.err += problemLines(problems);
+                                reply.status = CommandLine::failure;
+                            }
+                            respond(reply);
+                        });
 }
 
 } // namespace pellory

@@ -13,6 +13,7 @@ namespace pellory {
 
 class Clock;
 class DesktopPlatform;
+class OwnWindows;
 class ScreenSource;
 class WorkspaceStore;
 
@@ -21,7 +22,7 @@ class WorkspaceStore;
  * with its observers and hotkeys, answering the commands of later `pellory`
  * processes. The tray and the windows are built on top of it from store(),
  * screens() and clock(), as children of the instance: they are destroyed before
- * the store. Needs a QApplication on the xcb platform; main thread.
+ * the store. Needs a QApplication (on the xcb platform in an X11 session); main thread.
  */
 class Instance : public QObject {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
 
     WorkspaceStore& store() const { return *m_store; }
     ScreenSource& screens() const;
+    OwnWindows& ownWindows() const;
     const Clock& clock() const;
     /** Why no backend serves this session, or nullopt. */
     std::optional<QString> windowControlUnavailable() const;

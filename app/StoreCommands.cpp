@@ -124,6 +124,9 @@ CommandSpec captureCommand(StoreAccess access) {
             return CommandLine::failure;
         }
         output.out << terminalSafe(store->statusMessage()) << '\n';
+        // Saved all the same: the notices tell what a restore will not bring back.
+        for (const QString& notice : store->captureNotices())
+            output.err << QStringLiteral("pellory: ") << terminalSafe(notice) << '\n';
         return CommandLine::success;
     };
     return command;

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
         QGuiApplication::setDesktopFileName(QStringLiteral("pellory"));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellory")));
         applyDarkAppearance(*qApp);
-        auto* tray = new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),
-                                                     instance.windowControlUnavailable()},
-                                         &instance);
+        auto* tray =
+            new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),
+                                            instance.windowControlUnavailable(), &instance.ownWindows()},
+                                &instance);
         QObject::connect(&instance, &Instance::showRequested, tray, &TrayApplication::openMainWindow);
         tray->start();
     });

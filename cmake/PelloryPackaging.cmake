@@ -32,6 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its X11 platform plugin at run time, out of sight of dpkg-shlibdeps,
 # and libqt6gui6 only recommends it: without it the application cannot start.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# On a Wayland session the interface is a Wayland client through Qt's Wayland
+# plugin; without it Qt falls back to Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # Without a tray host the interface has nowhere to live; a plain X session
 # without one still runs the command line and the hotkeys.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "trayer | stalonetray")

@@ -1,5 +1,7 @@
 #include "model/WireFormat.h"
 
+#include <QTimeZone>
+
 namespace pellory::WireFormat {
 
 namespace {
@@ -22,7 +24,7 @@ bool hasAt(const QString& text, qsizetype at, char expected) {
 
 // The epoch stands in for a missing time so that a written file can always be read back.
 QDateTime writable(const QDateTime& moment) {
-    return moment.isValid() ? moment : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    return moment.isValid() ? moment : QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
 }
 
 } // namespace
@@ -62,7 +64,7 @@ std::optional<QDateTime> parseTimestamp(const QString& text) {
             return std::nullopt;
         offsetSeconds = (plus ? 1 : -1) * (offsetHours * 3600 + offsetMinutes * 60);
     }
-    const QDateTime moment = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    const QDateTime moment = QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
     // An offset can push the moment out of the four-digit years the written form has room for.
     if (moment.date().year() < 1 || moment.date().year() > 9999)
         return std::nullopt;

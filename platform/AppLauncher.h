@@ -34,7 +34,8 @@ public:
      * reading of the running applications instead of a new one, so that a
      * restore reads once for all its launches.
      */
-    virtual bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) {
+    virtual bool activateOrLaunch(const QString& bundleIdentifier,
+                                  const std::vector<RunningApplication>& running) {
         static_cast<void>(running);
         return openApplication(bundleIdentifier, true);
     }
@@ -53,6 +54,20 @@ public:
             State state() const override { return State::running; }
         };
         if (!openEachURL({url}, bundleIdentifier, options))
+            return nullptr;
+        return std::make_shared<Untracked>();
+    }
+    /**
+     * Starts a new process of this app without a URL, as its desktop entry
+     * would; the started program, or nullptr if it is not installed or the
+     * start failed. A launcher that cannot follow the process answers a
+     * program that always reads `running`.
+     */
+    virtual std::shared_ptr<LaunchedProgram> startApplication(const QString& bundleIdentifier) {
+        struct Untracked : LaunchedProgram {
+            State state() const override { return State::running; }
+        };
+        if (!openApplication(bundleIdentifier, true))
             return nullptr;
         return std::make_shared<Untracked>();
     }

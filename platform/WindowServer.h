@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,23 @@ struct WindowListEntry {
     std::optional<int> layer; ///< 0 for ordinary windows
 };
 
+/** A window and the outer frame it should take. */
+struct WindowPlacement {
+    WindowId window = 0;
+    QRectF frame;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+/**
+ * Whether a window whose outer frame starts at `at` took `placement`: its
+ * position within a pixel. Its size may differ by what the window's size
+ * hints (or its client) allowed.
+ */
+inline bool tookPlacement(QPointF at, const WindowPlacement& placement) {
+    const QPointF wanted = placement.frame.normalized().topLeft();
+    return std::abs(at.x() - wanted.x()) <= 1 && std::abs(at.y() - wanted.y()) <= 1;
+}
+
 /**
  * Reading and moving other applications' windows. Every operation may be
  * called from any thread; failures (a vanished window, a lost display) are
@@ -52,16 +70,33 @@ public:
     virtual bool isTerminated(ProcessId pid) = 0;
     /** Outer frame of a window (nullopt if it vanished). */
     virtual std::optional<QRectF> windowFrame(WindowId window) = 0;
+    /** Each window's title, in the order asked (nullopt for a vanished or untitled window). */
+    virtual std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) = 0;
     /**
-     * Puts the window's outer frame on this rectangle (a maximised or fullscreen
-     * window is restored first). Returns once the request is made; nothing
-     * happens if the window vanished.
+     * Puts each window's outer frame on its rectangle (a maximised or fullscreen
+     * window is restored first), as one request where the platform allows.
+     * Returns once every window has taken its frame or a short bound has passed,
+     * with the windows that did not move to their frame's position; a vanished
+     * window is not among them. A window that honours size hints may take
+     * another size than asked and still counts as placed.
      */
-    virtual void setWindowFrame(WindowId window, const QRectF& frame) = 0;
+    virtual std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>& placements) = 0;
+    /** One window's frame; see setWindowFrames(). */
+    void setWindowFrame(WindowId window, const QRectF& frame) { setWindowFrames({{window, frame}}); }
     /** Brings the window to the front of its application. */
     virtual void raiseWindow(WindowId window) = 0;
-    /** Brings the application forward and gives it focus. */
-    virtual void activateApplication(ProcessId pid) = 0;
+    /**
+     * Brings the application whose processes these are forward and gives it
+     * focus: every window of theirs the user sees is raised, from the back, so
+     * that they keep their order among themselves, and the frontmost is focused.
+     * With nothing on screen the frontmost minimised window comes back.
+     */
+    virtual void activateApplication(const std::vector<ProcessId>& processes) = 0;
+    /**
+     * Brings this one window to the front and gives it focus; every other
+     * window keeps its place, its app's other windows included.
+     */
+    virtual void focusWindow(WindowId window) = 0;
     /** Moves the mouse pointer to a point in window coordinates. */
     virtual void warpPointer(QPointF point) = 0;
     /**

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the run command need.
 # Idempotent: packages already present are skipped quickly by apt.
+# Knows Debian 12 (bookworm) and Debian 13 (trixie), whose names differ in a few
+# places.
 set -euo pipefail
+
+# shellcheck source=/dev/null
+. /etc/os-release
+case "${VERSION_CODENAME:-}:${VERSION_ID:-}" in
+  bookworm:* | *:12)
+    # kscreen-doctor is a Qt 5 program here, which needs Qt 5's Wayland plugin.
+    release_packages=(libclang-rt-14-dev libkf5screen-bin qtwayland5) ;;
+  trixie:* | *:13)
+    # The sanitizer runtime follows the release's clang; kscreen-doctor is Qt 6.
+    release_packages=(libclang-rt-19-dev libkscreen-bin) ;;
+  *)
+    echo "install-deps: Debian 12 (bookworm) or 13 (trixie) expected, this is ${PRETTY_NAME:-unknown}" >&2
+    exit 1 ;;
+esac
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
   libxcb-keysyms1-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-util-dev
@@ -14,10 +30,13 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils xterm x11-apps
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick
   python3 python3-dbus python3-gi
-  kwin-wayland kwin-style-breeze qt6-wayland xwayland libkf5screen-bin qtwayland5
+  kwin-wayland kwin-style-breeze qt6-wayland xwayland
+  gnome-shell  # the GNOME tests' headless shell (tests/integration/gnome)
   plasma-wayland-protocols libwayland-dev
   firefox-esr
   desktop-file-utils appstream man-db libxml2-utils zsh fish bash-completion file
+  debootstrap  # the Debian 13 root of the tests (scripts/debian13.sh)
+  "${release_packages[@]}"
 )
 
 missing=()

@@ -9,7 +9,18 @@ const QString separator = QStringLiteral(" \u00B7 ");
 
 } // namespace
 
-QString captured(const WorkspaceState& state, const QString& action, const QStringList& warningBrowsers) {
+QString captured(const WorkspaceState& state, const QString& action, const QStringList& warningBrowsers,
+                 const std::vector<WindowsWithoutPage>& withoutPage) {
+    // More to the point than the permission warning: the pages were there to read, but not yet told.
+    if (!withoutPage.empty()) {
+        const WindowsWithoutPage& first = withoutPage.front();
+        return first.count == 1 ? QStringLiteral("%1 %2, but 1 %3 window was saved without its page.")
+                                      .arg(action, state.name, first.appName)
+                                : QStringLiteral("%1 %2, but %3 %4 windows were saved without their pages.")
+                                      .arg(action, state.name)
+                                      .arg(first.count)
+                                      .arg(first.appName);
+    }
     for (const LaunchTarget& launch : state.launches) {
         if (warningBrowsers.contains(launch.bundleIdentifier) && launch.urls.isEmpty())
             return QStringLiteral("%1 %2, but %3 URLs need Automation permission.")

@@ -4,6 +4,7 @@
 #include "model/AutomationTriggerKind.h"
 #include "model/RestoreBehavior.h"
 #include "model/WorkspaceState.h"
+#include "workspace/WindowsWithoutPage.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,11 +13,14 @@
 namespace pellory::StoreStatusText {
 
 /**
- * After a capture: "<action> <name>, but <app> URLs need Automation permission."
- * for the first launch of a `warningBrowsers` app without URLs, else
+ * After a capture: "<action> <name>, but <n> <app> window(s) saved without
+ * (its/their) page(s)." for the first browser in `withoutPage`, else
+ * "<action> <name>, but <app> URLs need Automation permission." for the first
+ * launch of a `warningBrowsers` app without URLs, else
  * "<action> <name> · <n> display(s).".
  */
-QString captured(const WorkspaceState& state, const QString& action, const QStringList& warningBrowsers);
+QString captured(const WorkspaceState& state, const QString& action, const QStringList& warningBrowsers,
+                 const std::vector<WindowsWithoutPage>& withoutPage = {});
 QString captureFailed();
 /** "Restored <name>." */
 QString restored(const QString& name);

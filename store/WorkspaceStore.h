@@ -140,10 +140,13 @@ public:
      * regard to case is updated in place (keeping its id, creation time, shortcut
      * number and rules); otherwise the new one goes to the front with the smallest
      * free shortcut number and the default rules. Either way it is selected and
-     * saved. Failure: captureError and "Capture failed.".
+     * saved. Failure: captureError and "Capture failed.". Browser windows saved
+     * without their page are named in captureNotices().
      */
     void captureState(const QString& name, const QString& icon, const QString& accentHex,
                       const QString& notes);
+    /** What the latest capture could not save of what it saw, one sentence per line; empty when nothing. */
+    QStringList captureNotices() const { return m_captureNotices; }
     /**
      * Restores a workspace by hand: "Restored NAME." on success, else restoreError
      * and "Restore failed.". Returns once the window placement is scheduled.
@@ -255,6 +258,7 @@ private:
     bool m_isCapturing = false;
     bool m_isRestoring = false;
     std::optional<QString> m_captureError;
+    QStringList m_captureNotices;
     std::optional<QString> m_restoreError;
     std::optional<QDateTime> m_lastMonitorEvent;
     std::optional<DisplayChangeEvent> m_lastDisplayChange;

@@ -36,6 +36,7 @@ void WorkspaceStore::captureState(const QString& name, const QString& icon, cons
                                   const QString& notes) {
     setCapturing(true);
     setCaptureError(std::nullopt);
+    m_captureNotices.clear();
 
     // Every way a name comes in (panel, command line, socket) ends here.
     if (name.size() > maxWorkspaceNameLength) {
@@ -47,8 +48,9 @@ void WorkspaceStore::captureState(const QString& name, const QString& icon, cons
     }
 
     std::optional<WorkspaceState> captured;
+    std::vector<WindowsWithoutPage> withoutPage;
     try {
-        captured = m_snapshotService->captureWorkspace(name, icon, accentHex, notes);
+        captured = m_snapshotService->captureWorkspace(name, icon, accentHex, notes, &withoutPage);
     } catch (const WorkspaceSnapshotError& error) {
         setCaptureError(error.description());
         setStatusMessage(StoreStatusText::captureFailed());
@@ -78,7 +80,10 @@ void WorkspaceStore::captureState(const QString& name, const QString& icon, cons
     }
     setStates(std::move(states));
     setSelectedStateID(captured->id);
-    setStatusMessage(StoreStatusText::captured(*captured, action, m_env.profile.captureWarningBrowsers));
+    for (const WindowsWithoutPage& windows : withoutPage)
+        m_captureNotices += windows.describe();
+    setStatusMessage(
+        StoreStatusText::captured(*captured, action, m_env.profile.captureWarningBrowsers, withoutPage));
 
     m_permissionMonitor->refresh();
     save();

@@ -22,6 +22,13 @@ std::optional<QString> AppleScriptRunner::run(const QString& source) const {
     return result;
 }
 
+ScriptOutcome AppleScriptRunner::runWithOutcome(const QString& source) const {
+    ScriptOutcome outcome = m_runner.runWithOutcome(source);
+    if (outcome.answer && outcome.answer->isEmpty())
+        outcome.answer.reset();
+    return outcome;
+}
+
 QStringList AppleScriptRunner::runLines(const QString& source) const {
     std::optional<QString> result = run(source);
     return result ? splitLines(*result) : QStringList();

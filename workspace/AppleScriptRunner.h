@@ -15,6 +15,8 @@ public:
 
     /** The script's text result; nullopt when it failed or answered an empty text. Blocks. */
     std::optional<QString> run(const QString& source) const;
+    /** run() with what the runner tells beside the answer (pages not opened, page titles). Blocks. */
+    ScriptOutcome runWithOutcome(const QString& source) const;
     /**
      * The result split at every newline character, each piece trimmed of white
      * space, empty pieces dropped; duplicates and order are kept. Empty on failure.

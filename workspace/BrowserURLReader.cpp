@@ -36,10 +36,22 @@ BrowserURLReader::BrowserURLReader(ScriptRunner& runner, const PlatformProfile& 
     : m_runner(runner), m_profile(profile) {}
 
 QStringList BrowserURLReader::bestEffortURLs(const QString& bundleIdentifier) const {
+    return bestEffortPages(bundleIdentifier).urls;
+}
+
+BrowserURLReader::Pages BrowserURLReader::bestEffortPages(const QString& bundleIdentifier) const {
     std::optional<QString> script = readingScript(m_profile, bundleIdentifier);
     if (!script)
         return {};
-    return AppleScriptRunner(m_runner).runLines(*script);
+    const ScriptOutcome outcome = AppleScriptRunner(m_runner).runWithOutcome(*script);
+    Pages pages;
+    pages.isIncomplete = outcome.isIncomplete;
+    if (outcome.answer)
+        pages.urls = AppleScriptRunner::splitLines(*outcome.answer);
+    // Titles pair with URLs only while no line was dropped.
+    if (outcome.pageTitles.size() == pages.urls.size())
+        pages.titles = outcome.pageTitles;
+    return pages;
 }
 
 std::optional<QString> BrowserURLReader::readingScript(const PlatformProfile& profile,

@@ -21,6 +21,14 @@ public:
      */
     QStringList bestEffortURLs(const QString& bundleIdentifier) const;
 
+    /** bestEffortURLs() and the title of each URL's page, when the runner tells them. */
+    struct Pages {
+        QStringList urls;
+        QStringList titles;        ///< one per URL, or empty when unknown
+        bool isIncomplete = false; ///< the browser shows windows it had not recorded yet
+    };
+    Pages bestEffortPages(const QString& bundleIdentifier) const;
+
     /** The reading script for this identifier under `profile`; nullopt when it is not supported. */
     static std::optional<QString> readingScript(const PlatformProfile& profile,
                                                 const QString& bundleIdentifier);

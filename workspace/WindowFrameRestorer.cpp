@@ -1,5 +1,7 @@
 #include "workspace/WindowFrameRestorer.h"
 
+#include "workspace/WindowPairing.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <algorithm>
@@ -17,6 +19,8 @@ struct WindowFrameRestorer::AppGroup {
     bool coldStarted = false;
     std::vector<ProcessId> processes;
     std::vector<LiveWindow> live;
+    /** Per saved window, the index of its live window. */
+    std::vector<std::optional<std::size_t>> pairs;
     bool settled = false;
 
     /** How many live windows end the wait for this app. */
@@ -47,10 +51,10 @@ WindowFrameRestorer::WindowFrameRestorer(WindowServer& windows, Scheduler& sched
     : m_windows(&windows), m_scheduler(&scheduler), m_clock(&clock), m_pollingTimeout(pollingTimeout),
       m_pollingInterval(pollingInterval), m_raiseInterval(raiseInterval) {}
 
-void WindowFrameRestorer::restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
-                                              const QSet<QString>& coldStarted) const {
+std::vector<WindowSnapshot> WindowFrameRestorer::restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
+                                                                     const QSet<QString>& coldStarted) const {
     if (windows.empty())
-        return;
+        return {};
 
     // Groups in order of first appearance, each keeping the list order.
     std::vector<AppGroup> groups;
@@ -77,9 +81,40 @@ void WindowFrameRestorer::restoreWindowFrames(const std::vector<WindowSnapshot>&
     });
 
     waitForWindows(groups);
+    pair(groups);
+    std::vector<WindowSnapshot> unplaced = place(groups);
     for (const AppGroup& group : groups)
-        place(group);
+        raise(group);
     focusFrontmost(windows, groups);
+    return unplaced;
+}
+
+void WindowFrameRestorer::pair(std::vector<AppGroup>& groups) const {
+    // Titles tell an app's windows apart only where it shows more than one:
+    // every title needed is read in one request.
+    std::vector<WindowId> asked;
+    for (const AppGroup& group : groups) {
+        if (group.live.size() > 1) {
+            for (const LiveWindow& w : group.live)
+                asked.push_back(w.id);
+        }
+    }
+    std::vector<std::optional<QString>> titles;
+    if (!asked.empty())
+        titles = m_windows->windowTitles(asked);
+    titles.resize(asked.size());
+    std::size_t next = 0;
+    for (AppGroup& group : groups) {
+        std::vector<QString> saved;
+        for (const WindowSnapshot& w : group.saved)
+            saved.push_back(w.title);
+        std::vector<std::optional<QString>> live(group.live.size());
+        if (group.live.size() > 1) {
+            for (std::optional<QString>& title : live)
+                title = titles[next++];
+        }
+        group.pairs = pairWindows(saved, live);
+    }
 }
 
 void WindowFrameRestorer::waitForWindows(std::vector<AppGroup>& groups) const {
@@ -188,22 +223,42 @@ std::optional<QRectF> WindowFrameRestorer::targetFrame(const RectCodable& saved,
                     : QRectF(current->topLeft(), savedSize);
 }
 
-void WindowFrameRestorer::place(const AppGroup& group) const {
-    const std::vector<WindowSnapshot>& saved = group.saved;
-    const std::vector<LiveWindow>& live = group.live;
-    // Pairing is by position only: the saved order against the live stacking order.
-    for (std::size_t i = 0; i < saved.size() && i < live.size(); ++i) {
-        if (std::optional<QRectF> frame = targetFrame(saved[i].frame, live[i].id))
-            m_windows->setWindowFrame(live[i].id, *frame);
+std::vector<WindowSnapshot> WindowFrameRestorer::place(const std::vector<AppGroup>& groups) const {
+    // Every frame in one request: the platform sends them together and waits
+    // once for all of them to land.
+    std::vector<WindowPlacement> placements;
+    std::vector<const WindowSnapshot*> placedFor;
+    for (const AppGroup& group : groups) {
+        for (std::size_t i = 0; i < group.saved.size(); ++i) {
+            if (!group.pairs[i])
+                continue;
+            const WindowId live = group.live[*group.pairs[i]].id;
+            if (std::optional<QRectF> frame = targetFrame(group.saved[i].frame, live)) {
+                placements.push_back({live, *frame});
+                placedFor.push_back(&group.saved[i]);
+            }
+        }
     }
+    if (placements.empty())
+        return {};
+    const std::vector<WindowId> missed = m_windows->setWindowFrames(placements);
+    std::vector<WindowSnapshot> unplaced;
+    for (std::size_t k = 0; k < placements.size(); ++k) {
+        if (std::find(missed.begin(), missed.end(), placements[k].window) != missed.end())
+            unplaced.push_back(*placedFor[k]);
+    }
+    return unplaced;
+}
 
-    // Raising from the back leaves live window 0 on top.
+void WindowFrameRestorer::raise(const AppGroup& group) const {
+    // Raising from the back leaves the frontmost saved window on top.
+    const std::vector<WindowSnapshot>& saved = group.saved;
     for (std::size_t k = saved.size(); k-- > 0;) {
         auto first = std::find_if(saved.begin(), saved.end(),
                                   [&](const WindowSnapshot& w) { return w.id == saved[k].id; });
         const auto j = static_cast<std::size_t>(first - saved.begin());
-        if (j < live.size()) {
-            m_windows->raiseWindow(live[j].id);
+        if (group.pairs[j]) {
+            m_windows->raiseWindow(group.live[*group.pairs[j]].id);
             m_scheduler->sleepFor(m_raiseInterval);
         }
     }
@@ -215,23 +270,25 @@ void WindowFrameRestorer::focusFrontmost(const std::vector<WindowSnapshot>& wind
     auto group = std::find_if(groups.begin(), groups.end(), [&](const AppGroup& g) {
         return g.bundleIdentifier == front->bundleIdentifier;
     });
-    if (group == groups.end())
+    if (group == groups.end() || group->processes.empty())
         return;
-    // The frontmost saved window is its group's first, paired with live window 0,
-    // which the raises left in front: the process showing it comes forward.
-    if (!group->live.empty()) {
-        m_windows->activateApplication(group->live.front().pid);
-        if (std::optional<QRectF> frame = m_windows->windowFrame(group->live.front().id))
-            m_windows->warpPointer(frame->center());
-        return;
+    WindowId target = 0;
+    if (!group->saved.empty() && group->pairs.front()) {
+        // The raises left the frontmost saved window on top, its app's other
+        // windows behind it in their saved order: focusing that one window
+        // keeps all of that, however far the window manager still lags behind
+        // the raises.
+        target = group->live[*group->pairs.front()].id;
+        m_windows->focusWindow(target);
+    } else {
+        // Activating the app keeps its windows' order among themselves.
+        m_windows->activateApplication(group->processes);
+        std::optional<std::vector<WindowId>> appWindows = m_windows->applicationWindows(group->processes.front());
+        if (!appWindows || appWindows->empty())
+            return;
+        target = appWindows->front();
     }
-    if (group->processes.empty())
-        return;
-    m_windows->activateApplication(group->processes.front());
-    std::optional<std::vector<WindowId>> appWindows = m_windows->applicationWindows(group->processes.front());
-    if (!appWindows || appWindows->empty())
-        return;
-    if (std::optional<QRectF> frame = m_windows->windowFrame(appWindows->front()))
+    if (std::optional<QRectF> frame = m_windows->windowFrame(target))
         m_windows->warpPointer(frame->center());
 }
 

@@ -35,14 +35,16 @@ public:
      * waits, for all apps at once and at most the polling timeout: an app in
      * `coldStarted` (launched by this restore) until it shows as many windows as
      * were saved for it, any other running app until it shows one; an app that
-     * is neither running nor cold-started is skipped. Then per app, the app of the
-     * backmost saved window first and that of the frontmost last: pairs the saved
-     * windows by `order` with the app's live windows front first, sets their
-     * frames, raises them from the back. Finally activates the process owning
-     * the frontmost saved window's live window and puts the pointer at its centre.
+     * is neither running nor cold-started is skipped. Pairs each app's saved
+     * windows with its live windows (see pairWindows) and sets every frame in
+     * one request. Then per app, the app of the backmost saved window first and
+     * that of the frontmost last, raises its windows from the back. Finally
+     * activates the app of the frontmost saved window and puts the pointer at
+     * the centre of that window. Answers the saved windows whose live window
+     * did not take its frame.
      */
-    void restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
-                             const QSet<QString>& coldStarted = {}) const;
+    std::vector<WindowSnapshot> restoreWindowFrames(const std::vector<WindowSnapshot>& windows,
+                                                    const QSet<QString>& coldStarted = {}) const;
 
     /**
      * The windows of all `processes` of one app, front first across processes
@@ -55,7 +57,10 @@ private:
     struct AppGroup;
     void waitForWindows(std::vector<AppGroup>& groups) const;
     void look(AppGroup& group, const std::vector<RunningApplication>& running) const;
-    void place(const AppGroup& group) const;
+    void pair(std::vector<AppGroup>& groups) const;
+    /** Sets every paired window's frame; answers the saved windows not placed. */
+    std::vector<WindowSnapshot> place(const std::vector<AppGroup>& groups) const;
+    void raise(const AppGroup& group) const;
     /**
      * The frame to give `window` for a saved frame; a part that is not finite is
      * taken from the window's frame now (nullopt: nothing to set).

@@ -11,6 +11,35 @@
 
 namespace pellory {
 
+namespace {
+
+/**
+ * The fallback for a browser that could not be scripted at all: the runner
+ * handed it none of the pages, so each goes to the browser once, directly.
+ * The pages that did not open.
+ */
+std::vector<UnopenedPage> openThroughLauncher(AppLauncher& launcher, const QString& bundleIdentifier,
+                                              const QStringList& urls) {
+    QStringList openable;
+    for (const QString& text : urls) {
+        if (WorkspaceRestoreService::isOpenableURL(text))
+            openable.push_back(text);
+    }
+    QString reason;
+    if (!launcher.isInstalled(bundleIdentifier))
+        reason = QStringLiteral("the browser is not installed");
+    else if (!launcher.openURLs(openable, bundleIdentifier))
+        reason = QStringLiteral("the browser could not be started");
+    std::vector<UnopenedPage> unopened;
+    if (!reason.isEmpty()) {
+        for (const QString& url : openable)
+            unopened.push_back({url, reason});
+    }
+    return unopened;
+}
+
+} // namespace
+
 WorkspaceRestoreService::WorkspaceRestoreService(WindowServer& windows, AppLauncher& launcher,
                                                  ScriptRunner& scripts, Scheduler& scheduler,
                                                  const Clock& clock, ScreenSource& screens,
@@ -32,6 +61,7 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
 
     if (placesWindows && !m_windows.isTrusted(true))
         throw WorkspaceRestoreError(WorkspaceRestoreError::Kind::accessibilityRequired);
+    const std::uint64_t number = ++m_restoresStarted;
 
     // One reading of what runs serves every step of this phase (each reading
     // resolves every window's app anew). Hiding and showing windows changes no
@@ -61,10 +91,24 @@ void WorkspaceRestoreService::restore(const WorkspaceState& state, RestoreBehavi
         // The work owns its copies and refers to no service: it may outlive this one.
         WindowFrameRestorer restorer(m_windows, m_scheduler, m_clock, windowPollingTimeout,
                                      windowPollingInterval, raiseWindowInterval);
-        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted] {
-            restorer.restoreWindowFrames(windows, coldStarted);
+        runCounted(appLaunchSettlingDelay, [restorer, windows = std::move(remapped), coldStarted,
+                                            problems = m_problems, number, name = state.name] {
+            const std::vector<WindowSnapshot> unplaced = restorer.restoreWindowFrames(windows, coldStarted);
+            if (!unplaced.empty())
+                problems->note(number, unplacedText(name, unplaced));
         });
     }
+}
+
+QString WorkspaceRestoreService::unplacedText(const QString& workspace,
+                                              const std::vector<WindowSnapshot>& windows) {
+    QStringList named;
+    for (const WindowSnapshot& window : windows) {
+        const QString app = window.appName.isEmpty() ? window.bundleIdentifier : window.appName;
+        named << (window.title.isEmpty() ? app : QStringLiteral("%1 \u201c%2\u201d").arg(app, window.title));
+    }
+    return QStringLiteral("Windows of \u201c%1\u201d not placed: %2.")
+        .arg(workspace, named.join(QStringLiteral(", ")));
 }
 
 QStringList WorkspaceRestoreService::appsWithWindows(const WorkspaceState& state) {
@@ -98,7 +142,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
                 m_launcher.activateOrLaunch(target.bundleIdentifier, running);
             continue;
         }
-        if (restoreBrowserURLs(urls, target.bundleIdentifier, running))
+        if (restoreBrowserURLs(urls, target.bundleIdentifier, target.appName, running))
             continue;
         if (m_launcher.isInstalled(target.bundleIdentifier)) {
             m_launcher.openURLs(urls, target.bundleIdentifier);
@@ -110,6 +154,7 @@ void WorkspaceRestoreService::restoreLaunchTargets(const std::vector<LaunchTarge
 }
 
 bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+                                                 const QString& appName,
                                                  const std::vector<RunningApplication>& running) {
     QStringList strings;
     for (const QString& url : urls) {
@@ -127,21 +172,22 @@ bool WorkspaceRestoreService::restoreBrowserURLs(const QStringList& urls, const 
 
     const QString script = BrowserRestoreScript::script(bundleIdentifier, strings);
     runCounted(browserURLRestoreDelay,
-               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier] {
-                   if (AppleScriptRunner(*scripts).run(script))
-                       return;
-                   // The script failed (the browser refused or cannot be scripted): hand
-                   // the URLs to the browser directly instead.
-                   if (!launcher->isInstalled(bundleIdentifier))
-                       return;
-                   QStringList openable;
-                   for (const QString& text : strings) {
-                       if (isOpenableURL(text))
-                           openable.push_back(text);
-                   }
-                   launcher->openURLs(openable, bundleIdentifier);
+               [scripts = &m_scripts, launcher = &m_launcher, script, strings, bundleIdentifier, appName,
+                problems = m_problems, number = m_restoresStarted] {
+                   const ScriptOutcome outcome = AppleScriptRunner(*scripts).runWithOutcome(script);
+                   // An answered script handed the browser every page it does not list as
+                   // unopened: the browser may have opened even those, so none goes out twice.
+                   const std::vector<UnopenedPage> unopened =
+                       outcome.answer ? outcome.unopenedPages
+                                      : openThroughLauncher(*launcher, bundleIdentifier, strings);
+                   for (const UnopenedPage& page : unopened)
+                       problems->note(number, unopenedPageText(appName, page));
                });
     return true;
+}
+
+QString WorkspaceRestoreService::unopenedPageText(const QString& appName, const UnopenedPage& page) {
+    return QStringLiteral("%1 did not open %2: %3.").arg(appName, page.url, page.reason);
 }
 
 bool WorkspaceRestoreService::isRunning(const QString& bundleIdentifier,

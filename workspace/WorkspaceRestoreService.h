@@ -10,6 +10,7 @@
 #include "platform/ScreenSource.h"
 #include "platform/ScriptRunner.h"
 #include "platform/WindowServer.h"
+#include "workspace/RestoreProblems.h"
 #include "workspace/WorkspaceRestoreError.h"
 
 #include <QSet>
@@ -55,8 +56,25 @@ public:
      */
     int pendingDelayedWork() const { return m_pendingWork->load(); }
 
+    /** How many restores this service has started; the latest one has this number. Main thread. */
+    std::uint64_t restoresStarted() const { return m_restoresStarted; }
+
+    /**
+     * The problems the delayed work of the restores numbered after `restore`
+     * ran into (windows that did not take their frames, saved pages that did
+     * not open), handed over once.
+     * Any thread.
+     */
+    QStringList takeProblemsAfter(std::uint64_t restore) const { return m_problems->takeAfter(restore); }
+
+    /** The line that names the windows of `workspace` that were not placed. */
+    static QString unplacedText(const QString& workspace, const std::vector<WindowSnapshot>& windows);
+
     /** Whether `text` counts as a URL to reopen: a valid absolute URL with a scheme. */
     static bool isOpenableURL(const QString& text);
+
+    /** "<app> did not open <url>: <reason>." */
+    static QString unopenedPageText(const QString& appName, const UnopenedPage& page);
 
 private:
     /** The identifiers of the saved windows' apps, in first-seen order. */
@@ -65,8 +83,12 @@ private:
     static QStringList workspaceApps(const WorkspaceState& state);
     void restoreLaunchTargets(const std::vector<LaunchTarget>& targets,
                               const std::vector<RunningApplication>& running);
-    /** A browser that `running` shows is brought forward; one that it does not is started by the script. */
-    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier,
+    /**
+     * A browser that `running` shows is brought forward; one that it does not is
+     * started by the script. The pages the browser did not get are the
+     * restore's problems.
+     */
+    bool restoreBrowserURLs(const QStringList& urls, const QString& bundleIdentifier, const QString& appName,
                             const std::vector<RunningApplication>& running);
     static bool isRunning(const QString& bundleIdentifier, const std::vector<RunningApplication>& running);
     /** The installed launch targets that `running` does not show: this restore starts them cold. */
@@ -84,6 +106,8 @@ private:
     ScreenSource& m_screens;
     const PlatformProfile& m_profile;
     std::shared_ptr<std::atomic<int>> m_pendingWork = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<RestoreProblems> m_problems = std::make_shared<RestoreProblems>();
+    std::uint64_t m_restoresStarted = 0;
 };
 
 } // namespace pellory

@@ -37,9 +37,10 @@ WorkspaceSnapshotService::WorkspaceSnapshotService(WindowServer& windows, Screen
     : m_windows(windows), m_screens(screens), m_clock(clock), m_profile(profile), m_displayMapper(screens),
       m_urlReader(scripts, profile) {}
 
-WorkspaceState WorkspaceSnapshotService::captureWorkspace(const QString& name, const QString& icon,
-                                                          const QString& accentHex,
-                                                          const QString& notes) const {
+WorkspaceState
+WorkspaceSnapshotService::captureWorkspace(const QString& name, const QString& icon, const QString& accentHex,
+                                           const QString& notes,
+                                           std::vector<WindowsWithoutPage>* withoutPage) const {
     if (!m_windows.isTrusted(true))
         throw WorkspaceSnapshotError(WorkspaceSnapshotError::Kind::accessibilityRequired);
 
@@ -64,17 +65,32 @@ WorkspaceState WorkspaceSnapshotService::captureWorkspace(const QString& name, c
         windowOwners.insert(window.bundleIdentifier);
 
     std::vector<LaunchTarget> launches;
+    QSet<QString> browsersChecked;
     for (const RunningApplication& app : apps) {
         if (!app.bundleIdentifier || !windowOwners.contains(*app.bundleIdentifier))
             continue;
         std::vector<quint32> displayIDs;
+        QStringList titles;
         for (const WindowSnapshot& window : windows) {
-            if (window.bundleIdentifier == *app.bundleIdentifier && window.displayID)
+            if (window.bundleIdentifier != *app.bundleIdentifier)
+                continue;
+            titles.push_back(window.title);
+            if (window.displayID)
                 displayIDs.push_back(*window.displayID);
         }
+        const BrowserURLReader::Pages pages = m_urlReader.bestEffortPages(*app.bundleIdentifier);
+        // Each window of a browser stood for one page; one the browser had not
+        // recorded is not restored, and the user hears of it now rather than
+        // then. Every instance of an app answers for all its windows: checked once.
+        if (withoutPage && pages.isIncomplete && m_profile.isSupportedBrowser(*app.bundleIdentifier) &&
+            !browsersChecked.contains(*app.bundleIdentifier)) {
+            browsersChecked.insert(*app.bundleIdentifier);
+            if (std::optional<WindowsWithoutPage> missing =
+                    WindowsWithoutPage::find(appNameOf(app), titles, int(pages.urls.size()), pages.titles))
+                withoutPage->push_back(std::move(*missing));
+        }
         launches.push_back(LaunchTarget{QUuid::createUuid(), *app.bundleIdentifier, appNameOf(app),
-                                        m_urlReader.bestEffortURLs(*app.bundleIdentifier),
-                                        mostCommon(displayIDs)});
+                                        pages.urls, mostCommon(displayIDs)});
     }
 
     QCollator collator;

@@ -9,6 +9,7 @@
 #include "platform/ScriptRunner.h"
 #include "platform/WindowServer.h"
 #include "workspace/BrowserURLReader.h"
+#include "workspace/WindowsWithoutPage.h"
 #include "workspace/WorkspaceSnapshotError.h"
 
 #include <QString>
@@ -28,10 +29,13 @@ public:
      * and the current displays; the four texts are stored unchanged. Blocks while
      * browsers answer. Throws WorkspaceSnapshotError: accessibilityRequired
      * before anything is read when window control is unavailable,
-     * noLaunchTargets when no window qualifies.
+     * noLaunchTargets when no window qualifies. With `withoutPage`, it receives
+     * each supported browser that had not recorded every window it shows, when
+     * its windows outnumber the pages it told.
      */
     WorkspaceState captureWorkspace(const QString& name, const QString& icon, const QString& accentHex,
-                                    const QString& notes) const;
+                                    const QString& notes,
+                                    std::vector<WindowsWithoutPage>* withoutPage = nullptr) const;
 
     /**
      * The qualifying on-screen windows of `apps`, front to back, numbered from 0.

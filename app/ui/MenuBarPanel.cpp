@@ -8,6 +8,7 @@
 #include "app/ui/Theme.h"
 #include "app/ui/Widgets.h"
 #include "model/WorkspaceName.h"
+#include "platform/OwnWindows.h"
 #include "store/WorkspaceStore.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pellory {
 
@@ -287,6 +289,10 @@ bool MenuBarPanel::handleKey(const QKeyEvent& event) {
 }
 
 bool MenuBarPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The session knows the window only once it has been drawn.
+    if (event->type() == QEvent::Expose && m_pendingPlacement && watched == windowHandle() &&
+        windowHandle()->isExposed())
+        QTimer::singleShot(0, this, &MenuBarPanel::placeWhenShown);
     // Keys typed anywhere in the panel (the name field included) reach it here first, once.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -339,6 +345,8 @@ void MenuBarPanel::showEvent(QShowEvent* event) {
 
 void MenuBarPanel::hideEvent(QHideEvent* event) {
     removeKeyMonitor();
+    m_pendingPlacement.reset();
+    m_hadKeyboard = false;
     QWidget::hideEvent(event);
     Q_EMIT hidden();
 }
@@ -351,8 +359,30 @@ void MenuBarPanel::resizeEvent(QResizeEvent* event) {
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
-void MenuBarPanel::popUp(const QRect& anchor) {
-    fitHeight();
+void MenuBarPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!m_session || event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (isActiveWindow())
+        m_hadKeyboard = true;
+    else if (m_hadKeyboard && !QApplication::activePopupWidget())
+        hide(); // a menu of the panel's own (the name field's) takes the keyboard only for a while
+}
+
+void MenuBarPanel::placeThrough(OwnWindows& session) {
+    m_session = &session;
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+}
+
+void MenuBarPanel::placeWhenShown() {
+    if (!m_pendingPlacement || !isVisible())
+        return;
+    const QPoint at = *m_pendingPlacement;
+    m_pendingPlacement.reset();
+    m_session->placeOwnWindow(windowTitle(), at);
+}
+
+QPoint MenuBarPanel::placement(const QRect& anchor) const {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -377,7 +407,15 @@ void MenuBarPanel::popUp(const QRect& anchor) {
     const QRect inside = available.adjusted(6, 6, -6, -6);
     at.setX(std::clamp(at.x(), inside.left(), std::max(inside.left(), inside.right() - size.width())));
     at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), inside.bottom() - size.height())));
+    return at;
+}
+
+void MenuBarPanel::popUp(const QRect& anchor) {
+    fitHeight();
+    const QPoint at = placement(anchor);
     move(at);
+    if (m_session)
+        m_pendingPlacement = at;
     show();
     raise();
 }

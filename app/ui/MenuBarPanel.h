@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QGridLayout;
 class QLineEdit;
@@ -16,6 +17,7 @@ namespace pellory {
 
 class Backdrop;
 class CameraButton;
+class OwnWindows;
 class PlainButton;
 class StateCard;
 class WorkspaceStore;
@@ -24,6 +26,10 @@ class WorkspaceStore;
  * The tray panel: capture the current setup under a name, restore one of the first six
  * workspaces by card or by Ctrl+1 … Ctrl+6 (list position, not shortcut number), open the main
  * window, quit. A frameless popup 340 px wide that sizes its height to its content.
+ *
+ * A Wayland client cannot place a popup that has no parent window, nor any window: there the
+ * panel is a frameless tool window that the session places (see placeThrough()) and that closes
+ * when it loses the keyboard, as the popup closes at a click outside.
  */
 class MenuBarPanel : public QWidget {
     Q_OBJECT
@@ -53,6 +59,13 @@ public:
      */
     bool handleKey(const QKeyEvent& event);
 
+    /**
+     * From now on the session places the panel through `session` (its window must not have
+     * been shown yet): for Qt on Wayland.
+     */
+    void placeThrough(OwnWindows& session);
+    /** Where popUp(anchor) puts the panel's top-left corner. */
+    QPoint placement(const QRect& anchor) const;
     /** Places the panel under (or beside) `anchor`, a rectangle in screen coordinates, and shows it. */
     void popUp(const QRect& anchor);
 
@@ -67,6 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -80,6 +94,7 @@ private:
     void installKeyMonitor();
     void removeKeyMonitor();
     void fitHeight();
+    void placeWhenShown();
 
     WorkspaceStore& m_store;
     Backdrop* m_backdrop;
@@ -92,6 +107,9 @@ private:
     QGridLayout* m_cardLayout = nullptr;
     bool m_showingQuickCapture = false;
     bool m_keyMonitorInstalled = false;
+    OwnWindows* m_session = nullptr;
+    std::optional<QPoint> m_pendingPlacement; // until the session shows the window
+    bool m_hadKeyboard = false;               // since shown
 };
 
 } // namespace pellory

@@ -3,8 +3,10 @@
 #include "app/ui/IconProvider.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
+#include "platform/OwnWindows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -26,6 +28,8 @@ MenuBarPanel* TrayApplication::panel() {
         connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
         connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+        if (m_context.ownWindows && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            m_panel->placeThrough(*m_context.ownWindows);
     }
     return m_panel;
 }
@@ -37,6 +41,16 @@ TrayApplication::~TrayApplication() {
 }
 
 void TrayApplication::start() {
+    // GNOME's top bar shows no tray icons: the session's own button opens the panel instead.
+    if (m_context.ownWindows && m_context.ownWindows->offerPanelButton([this](QPoint at) {
+            if (m_panel && m_panel->isVisible())
+                m_panel->hide();
+            else
+                panel()->popUp(QRect(at, QSize(1, 1)));
+        })) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        return;
+    }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Nothing else would let the user reach the application: the window is the application.
         QApplication::setQuitOnLastWindowClosed(true);
@@ -85,7 +99,19 @@ void TrayApplication::togglePanel() {
     }
     if (m_sincePanelHid.isValid() && m_sincePanelHid.elapsed() < reopenGuardMs)
         return;
-    panel()->popUp(m_tray ? m_tray->geometry() : QRect());
+    panel()->popUp(panelAnchor());
+}
+
+QRect TrayApplication::panelAnchor() const {
+    // A tray host reached over D-Bus (StatusNotifierItem) is asked to open the panel with the
+    // pointer on the icon, but Qt tells neither where the icon is nor where the click was.
+    if (const QRect icon = m_tray ? m_tray->geometry() : QRect(); icon.isValid())
+        return icon;
+    if (m_context.ownWindows) {
+        if (const std::optional<QPoint> pointer = m_context.ownWindows->pointerPosition())
+            return QRect(*pointer, QSize(1, 1));
+    }
+    return {};
 }
 
 } // namespace pellory

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -16,8 +17,10 @@ class MenuBarPanel;
 
 /**
  * The interface of the running application: a tray icon titled "Pellory" whose click opens and
- * closes the panel beside it, and the single main window, opened (or brought forward) by the
- * panel's "Settings". Without a system tray the main window opens at start and closing it quits.
+ * closes the panel beside it (or beside the pointer, where the tray does not tell where its icon is), and the
+ * single main window, opened (or brought forward) by the panel's "Settings". Where the session offers a button of
+ * its own (GNOME's top bar) that button opens the panel instead of a tray icon. Without either the main window
+ * opens at start and closing it quits.
  */
 class TrayApplication : public QObject {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
     void togglePanel();
 
 private:
+    /** Where the tray icon is, else where the pointer is (the click was there), else invalid. */
+    QRect panelAnchor() const;
+
     ViewContext m_context;
     MenuBarPanel* m_panel = nullptr;
     QPointer<MainWindow> m_mainWindow;

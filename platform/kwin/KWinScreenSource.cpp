@@ -93,50 +93,58 @@ const kde_output_device_mode_v2_listener modeListener = {
         },
 };
 
-const kde_output_device_v2_listener deviceListener = {
-    .geometry =
-        [](void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-           const char* make, const char* model, int32_t transform) {
-            KWinOutput& output = deviceOf(data)->pending;
-            output.position = QPoint(x, y);
-            output.manufacturer = QString::fromUtf8(make);
-            output.model = QString::fromUtf8(model);
-            output.transform = transform;
-        },
-    .current_mode = [](void* data, kde_output_device_v2*,
-                       kde_output_device_mode_v2* mode) { deviceOf(data)->currentMode = mode; },
-    .mode =
-        [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
-            kde_output_device_mode_v2_add_listener(mode, &modeListener, data);
-        },
-    .done =
-        [](void* data, kde_output_device_v2*) {
-            OutputDevice* device = deviceOf(data);
-            const auto mode = device->modes.find(device->currentMode);
-            device->pending.modeSize = mode == device->modes.end() ? QSize() : mode->second;
-            device->current = device->pending;
-            device->announced = true;
-            device->owner->queueCheck();
-        },
-    .scale = [](void* data, kde_output_device_v2*,
-                wl_fixed_t factor) { deviceOf(data)->pending.scale = wl_fixed_to_double(factor); },
-    .edid = [](void* data, kde_output_device_v2*,
-               const char* raw) { deviceOf(data)->pending.edid = QByteArray::fromBase64(QByteArray(raw)); },
-    .enabled = [](void* data, kde_output_device_v2*,
-                  int32_t enabled) { deviceOf(data)->pending.enabled = enabled != 0; },
-    .uuid = [](void*, kde_output_device_v2*, const char*) {},
-    .serial_number =
-        [](void* data, kde_output_device_v2*, const char* serial) {
-            deviceOf(data)->pending.serialNumber = QString::fromUtf8(serial);
-        },
-    .eisa_id = [](void*, kde_output_device_v2*, const char*) {},
-    .capabilities = [](void*, kde_output_device_v2*, uint32_t) {},
-    .overscan = [](void*, kde_output_device_v2*, uint32_t) {},
-    .vrr_policy = [](void*, kde_output_device_v2*, uint32_t) {},
-    .rgb_range = [](void*, kde_output_device_v2*, uint32_t) {},
-    .name = [](void* data, kde_output_device_v2*,
-               const char* name) { deviceOf(data)->pending.name = QString::fromUtf8(name); },
-};
+// Bound at version 2, a device sends none of the events later versions added,
+// and how many those are depends on the protocol file the build found (Debian 13's
+// has twelve more than Debian 12's): the listener starts out empty and names the
+// events of version 2 alone.
+kde_output_device_v2_listener makeDeviceListener() {
+    kde_output_device_v2_listener listener{};
+    listener.geometry = [](void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                           const char* make, const char* model, int32_t transform) {
+        KWinOutput& output = deviceOf(data)->pending;
+        output.position = QPoint(x, y);
+        output.manufacturer = QString::fromUtf8(make);
+        output.model = QString::fromUtf8(model);
+        output.transform = transform;
+    };
+    listener.current_mode = [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
+        deviceOf(data)->currentMode = mode;
+    };
+    listener.mode = [](void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
+        kde_output_device_mode_v2_add_listener(mode, &modeListener, data);
+    };
+    listener.done = [](void* data, kde_output_device_v2*) {
+        OutputDevice* device = deviceOf(data);
+        const auto mode = device->modes.find(device->currentMode);
+        device->pending.modeSize = mode == device->modes.end() ? QSize() : mode->second;
+        device->current = device->pending;
+        device->announced = true;
+        device->owner->queueCheck();
+    };
+    listener.scale = [](void* data, kde_output_device_v2*, wl_fixed_t factor) {
+        deviceOf(data)->pending.scale = wl_fixed_to_double(factor);
+    };
+    listener.edid = [](void* data, kde_output_device_v2*, const char* raw) {
+        deviceOf(data)->pending.edid = QByteArray::fromBase64(QByteArray(raw));
+    };
+    listener.enabled = [](void* data, kde_output_device_v2*, int32_t enabled) {
+        deviceOf(data)->pending.enabled = enabled != 0;
+    };
+    listener.uuid = [](void*, kde_output_device_v2*, const char*) {};
+    listener.serial_number = [](void* data, kde_output_device_v2*, const char* serial) {
+        deviceOf(data)->pending.serialNumber = QString::fromUtf8(serial);
+    };
+    listener.eisa_id = [](void*, kde_output_device_v2*, const char*) {};
+    listener.capabilities = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.overscan = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.vrr_policy = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.rgb_range = [](void*, kde_output_device_v2*, uint32_t) {};
+    listener.name = [](void* data, kde_output_device_v2*, const char* name) {
+        deviceOf(data)->pending.name = QString::fromUtf8(name);
+    };
+    return listener;
+}
+const kde_output_device_v2_listener deviceListener = makeDeviceListener();
 
 const kde_output_order_v1_listener orderListener = {
     .output = [](void* data, kde_output_order_v1*,

@@ -4,6 +4,7 @@
 #include "platform/kwin/KWinWindowScripts.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <unistd.h>
 
 namespace pellory {
@@ -72,6 +73,7 @@ std::optional<KWinWindowSnapshot> KWinWindowServer::snapshot() {
                                                                : result.error);
         return std::nullopt;
     }
+    findX11Windows(*snapshot);
     QHash<WindowId, QString> uuids;
     for (const KWinWindow& w : snapshot->windows)
         uuids.insert(w.id, w.uuid);
@@ -80,41 +82,72 @@ std::optional<KWinWindowSnapshot> KWinWindowServer::snapshot() {
     return snapshot;
 }
 
-std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::vector<WindowId>& windows,
-                                                const QJsonObject& extra,
-                                                std::optional<std::chrono::milliseconds> settleWithin) {
-    if (windows.empty())
-        return QJsonArray();
-    QJsonArray ids;
-    auto collect = [&] {
-        ids = QJsonArray();
+void KWinWindowServer::findX11Windows(KWinWindowSnapshot& snapshot) {
+    // KWin 6 tells no script an Xwayland window's X id: look it up once per
+    // window, as the X server lists it, and remember it for the window's life.
+    std::vector<KWinWindow*> unknown;
+    {
         std::lock_guard lock(m_mutex);
-        for (WindowId w : windows) {
-            if (const auto it = m_uuids.constFind(w); it != m_uuids.constEnd())
-                ids.append(*it);
+        QHash<WindowId, quint32> known;
+        for (KWinWindow& w : snapshot.windows) {
+            if (!w.x11)
+                continue;
+            if (!w.x11Id)
+                w.x11Id = m_x11Ids.value(w.id);
+            if (w.x11Id)
+                known.insert(w.id, w.x11Id);
+            else
+                unknown.push_back(&w);
         }
-        return ids.size() == qsizetype(windows.size());
+        m_x11Ids = std::move(known); // forgets windows that are gone
+    }
+    if (unknown.empty())
+        return;
+    std::vector<XwaylandWindowClue> clues;
+    for (const KWinWindow* w : unknown)
+        clues.push_back({w->pid.value_or(0), w->caption, w->frame.toRect()});
+    const std::vector<uint32_t> found = m_xwayland.locate(clues);
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        unknown[i]->x11Id = found[i];
+        if (found[i])
+            m_x11Ids.insert(unknown[i]->id, found[i]);
+    }
+}
+
+std::vector<std::optional<QString>> KWinWindowServer::uuidsOf(const std::vector<WindowId>& windows) {
+    std::vector<std::optional<QString>> uuids(windows.size());
+    auto collect = [&] {
+        std::lock_guard lock(m_mutex);
+        bool all = true;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (const auto it = m_uuids.constFind(windows[i]); it != m_uuids.constEnd())
+                uuids[i] = *it;
+            else
+                all = false;
+        }
+        return all;
     };
     // A window listed by nobody yet (or born since) needs a fresh listing.
     if (!collect()) {
         snapshot();
         collect();
     }
-    if (ids.isEmpty())
-        return QJsonArray();
-    QJsonObject params = baseParams();
-    for (auto it = extra.begin(); it != extra.end(); ++it)
+    return uuids;
+}
+
+std::optional<QJsonArray> KWinWindowServer::run(const QString& op, QJsonObject params,
+                                                std::optional<std::chrono::milliseconds> settleWithin) {
+    const QJsonObject base = baseParams();
+    for (auto it = base.begin(); it != base.end(); ++it)
         params.insert(it.key(), it.value());
     params.insert(QLatin1String("op"), op);
-    params.insert(QLatin1String("ids"), ids);
-    if (settleWithin)
-        params.insert(QLatin1String("settle"), true);
     const KWinScriptResult result = settleWithin
                                         ? m_scripting.run(KWinWindowScripts::act(), params, *settleWithin)
                                         : m_scripting.run(KWinWindowScripts::act(), params);
     if (settleWithin && result.late) {
-        // The window was moved; its client has not (or not exactly) taken the size.
-        qCDebug(lcKWin) << "a window did not take its new frame within" << settleWithin->count() << "ms";
+        // The windows were sent their frames; not every one has taken it yet.
+        qCDebug(lcKWin) << "not every window took its frame within" << settleWithin->count() << "ms";
         return std::nullopt;
     }
     if (!result || !result.answer->isArray()) {
@@ -124,6 +157,17 @@ std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::ve
         return std::nullopt;
     }
     return result.answer->toArray();
+}
+
+std::optional<QJsonArray> KWinWindowServer::act(const QString& op, const std::vector<WindowId>& windows) {
+    QJsonArray ids;
+    for (const std::optional<QString>& uuid : uuidsOf(windows)) {
+        if (uuid)
+            ids.append(*uuid);
+    }
+    if (ids.isEmpty())
+        return QJsonArray();
+    return run(op, {{QLatin1String("ids"), ids}});
 }
 
 bool KWinWindowServer::isTrusted(bool /*prompt: KWin asks nobody*/) {
@@ -271,45 +315,133 @@ std::optional<QRectF> KWinWindowServer::windowFrame(WindowId window) {
     return windows->relative(w->frame);
 }
 
-void KWinWindowServer::place(WindowId window, const QJsonObject& frame) {
-    // KWin moves a Wayland window at once but resizes it only once the client
-    // has drawn itself at the new size: the script answers when that happened,
-    // so that what comes next (a raise, a read-back) sees the window where it
-    // will stay. An X11 window takes its frame (or what its hints allow) at once.
-    act(QStringLiteral("frame"), {window}, {{QLatin1String("frame"), frame}}, kSettleTimeout);
+std::vector<std::optional<QString>> KWinWindowServer::windowTitles(const std::vector<WindowId>& windows) {
+    std::vector<std::optional<QString>> titles(windows.size());
+    const auto listed = snapshot();
+    if (!listed)
+        return titles;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (const KWinWindow* w = listed->find(windows[i]))
+            titles[i] = w->caption;
+    }
+    return titles;
 }
 
-void KWinWindowServer::setWindowFrame(WindowId window, const QRectF& frame) {
-    const QRectF target = frame.normalized();
-    place(window, {{QLatin1String("x"), target.x()},
-                   {QLatin1String("y"), target.y()},
-                   {QLatin1String("width"), target.width()},
-                   {QLatin1String("height"), target.height()}});
+std::vector<WindowId> KWinWindowServer::placeOnce(const std::vector<WindowPlacement>& placements,
+                                                  Placing placing) {
+    const std::vector<std::optional<QString>> uuids = uuidsOf([&] {
+        std::vector<WindowId> ids;
+        for (const WindowPlacement& p : placements)
+            ids.push_back(p.window);
+        return ids;
+    }());
+    QJsonArray frames;
+    QJsonArray ids;
+    QHash<QString, const WindowPlacement*> byUuid;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (!uuids[i])
+            continue;
+        const QRectF target = placements[i].frame.normalized();
+        QJsonObject frame{{QLatin1String("x"), target.x()}, {QLatin1String("y"), target.y()}};
+        if (placing == Placing::Frame) {
+            frame.insert(QLatin1String("width"), target.width());
+            frame.insert(QLatin1String("height"), target.height());
+        }
+        frames.append(QJsonObject{{QLatin1String("id"), *uuids[i]}, {QLatin1String("frame"), frame}});
+        ids.append(*uuids[i]);
+        byUuid.insert(*uuids[i], &placements[i]);
+    }
+    if (frames.isEmpty())
+        return {};
+    // KWin moves a Wayland window at once but resizes it only once the client
+    // has drawn itself at the new size: the script answers when every window
+    // sits on its frame, so that what comes next (a raise, a read-back) sees
+    // the windows where they will stay.
+    if (run(QStringLiteral("place"), {{QLatin1String("frames"), frames}}, kSettleTimeout))
+        return {};
+    // Not every window has: read where they are. A window off by a size its
+    // client chose is placed; one that is not where it was sent is not.
+    const auto now = run(QStringLiteral("frames"), {{QLatin1String("ids"), ids}});
+    std::vector<WindowId> missed;
+    if (!now) {
+        for (const WindowPlacement& p : placements)
+            missed.push_back(p.window);
+        return missed;
+    }
+    for (const QJsonValue& value : *now) {
+        const QJsonObject o = value.toObject();
+        const WindowPlacement* p = byUuid.value(o.value(QLatin1String("id")).toString());
+        const QJsonObject f = o.value(QLatin1String("frame")).toObject();
+        const QPointF at(f.value(QLatin1String("x")).toDouble(), f.value(QLatin1String("y")).toDouble());
+        if (p && !tookPlacement(at, *p)) {
+            qCDebug(lcKWin) << "window" << p->window << "is at" << at << "size"
+                            << f.value(QLatin1String("width")).toDouble() << "x"
+                            << f.value(QLatin1String("height")).toDouble() << "instead of" << p->frame;
+            missed.push_back(p->window);
+        }
+    }
+    return missed;
+}
+
+std::vector<WindowId> KWinWindowServer::setWindowFrames(const std::vector<WindowPlacement>& placements) {
+    std::vector<WindowId> missed = placeOnce(placements, Placing::Frame);
+    const auto stillMissed = [&] {
+        std::vector<WindowPlacement> again;
+        for (const WindowPlacement& p : placements) {
+            if (std::find(missed.begin(), missed.end(), p.window) != missed.end())
+                again.push_back(p);
+        }
+        return again;
+    };
+    if (missed.empty())
+        return missed;
+    // KWin 6 can drop a frame set shortly after a window was activated, and
+    // keeps the window where it was until the next request: sending the frame
+    // once more lands it.
+    qCDebug(lcKWin) << missed.size() << "windows did not take their frames; sending them again";
+    missed = placeOnce(stillMissed(), Placing::Frame);
+    if (missed.empty())
+        return missed;
+    // KWin moves a Wayland window along with a resize only once its client has
+    // drawn at the new size, and a client that keeps drawing at a size of its
+    // own (Firefox counting its shadow into its frame, say) never does. Moved
+    // without a resize, a window goes at once.
+    qCDebug(lcKWin) << missed.size() << "windows kept their place; moving them at the size they have";
+    return placeOnce(stillMissed(), Placing::Position);
 }
 
 void KWinWindowServer::raiseWindow(WindowId window) {
     act(QStringLiteral("activate"), {window});
 }
 
-void KWinWindowServer::activateApplication(ProcessId pid) {
+void KWinWindowServer::focusWindow(WindowId window) {
+    // KWin focuses a window by activating it, which raises it too.
+    raiseWindow(window);
+}
+
+void KWinWindowServer::activateApplication(const std::vector<ProcessId>& processes) {
     const auto windows = snapshot();
     if (!windows)
         return;
-    // The frontmost window the user could work in; a minimised one only when
-    // there is nothing else (activating it brings it back).
-    const KWinWindow* target = nullptr;
+    const auto owns = [&](const KWinWindow* w) {
+        return w->pid && std::find(processes.begin(), processes.end(), *w->pid) != processes.end();
+    };
+    // The windows the user could work in, back to front, so that they keep
+    // their order; a minimised one only when there is nothing else
+    // (activating it brings it back).
+    std::vector<WindowId> shown;
+    std::optional<WindowId> minimised;
     for (const KWinWindow* w : windows->frontToBack()) {
-        if (w->pid != pid || w->isAuxiliary())
+        if (!owns(w) || w->isAuxiliary())
             continue;
-        if (!w->minimized) {
-            target = w;
-            break;
-        }
-        if (!target)
-            target = w;
+        if (!w->minimized && w->onCurrentDesktop)
+            shown.insert(shown.begin(), w->id);
+        else if (!minimised && w->minimized)
+            minimised = w->id;
     }
-    if (target)
-        act(QStringLiteral("activate"), {target->id});
+    if (shown.empty() && minimised)
+        shown.push_back(*minimised);
+    act(QStringLiteral("activate"), shown);
 }
 
 void KWinWindowServer::warpPointer(QPointF /*point: Wayland lets no client move the pointer*/) {}

@@ -42,14 +42,17 @@ public:
     std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override;
     bool isTerminated(ProcessId pid) override;
     std::optional<QRectF> windowFrame(WindowId window) override;
+    std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) override;
     /**
-     * Leaves the maximised or full-screen state, then sets the outer frame.
-     * Returns once the frame reads back (a Wayland client has to agree to its
-     * new size first) or a short while has passed.
+     * Leaves the maximised or full-screen state, then sets the outer frames,
+     * all in one script run. Returns once every frame reads back (a Wayland
+     * client has to agree to its new size first) or a short while has passed;
+     * a window not where it was sent gets its frame once more.
      */
-    void setWindowFrame(WindowId window, const QRectF& frame) override;
+    std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>& placements) override;
     void raiseWindow(WindowId window) override;
-    void activateApplication(ProcessId pid) override;
+    void activateApplication(const std::vector<ProcessId>& processes) override;
+    void focusWindow(WindowId window) override;
     void warpPointer(QPointF point) override;
     void hideOtherApplications(const QStringList& kept,
                                const std::vector<RunningApplication>& running) override;
@@ -67,6 +70,8 @@ private:
     /** The script parameters every run carries. */
     QJsonObject baseParams();
     std::optional<KWinWindowSnapshot> snapshot();
+    /** Fills in the X window of Xwayland windows KWin lists without one. */
+    void findX11Windows(KWinWindowSnapshot& snapshot);
     /** The applications owning the windows, in the order their first windows appeared. */
     std::vector<RunningApplication> applicationsOf(const KWinWindowSnapshot& snapshot,
                                                    std::optional<ProcessId> only);
@@ -74,18 +79,31 @@ private:
     /** Each listed process's app identifier. */
     static QHash<ProcessId, QString> appOfProcesses(const std::vector<RunningApplication>& running);
     QHash<WindowId, QString> appOfWindows(const KWinWindowSnapshot& snapshot);
-    /** Runs the act script on these windows; nullopt when it failed. */
-    std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows,
-                                  const QJsonObject& extra = {},
+    /** KWin's id of each window (nullopt for one no listing shows). */
+    std::vector<std::optional<QString>> uuidsOf(const std::vector<WindowId>& windows);
+    /**
+     * Runs the act script with `op` and `params`; nullopt when it failed or,
+     * with `settleWithin`, did not answer in that time.
+     */
+    std::optional<QJsonArray> run(const QString& op, QJsonObject params,
                                   std::optional<std::chrono::milliseconds> settleWithin = std::nullopt);
-    void place(WindowId window, const QJsonObject& frame);
+    /** Runs the act script on these windows; nullopt when it failed. */
+    std::optional<QJsonArray> act(const QString& op, const std::vector<WindowId>& windows);
+    /** How a try at placing asks for the frame. */
+    enum class Placing {
+        Frame,   ///< position and size
+        Position ///< position only, each window keeping the size it has
+    };
+    /** One try at placing; answers the windows not where they were sent. */
+    std::vector<WindowId> placeOnce(const std::vector<WindowPlacement>& placements, Placing placing);
 
     AppIdentityResolver& m_identities;
     KWinScripting m_scripting;
     KWinXwaylandProperties m_xwayland;
     std::mutex m_mutex;
-    QHash<WindowId, QString> m_uuids; // guarded by m_mutex: ids of the latest listing
-    std::optional<QPoint> m_origin;   // guarded by m_mutex
+    QHash<WindowId, QString> m_uuids;  // guarded by m_mutex: ids of the latest listing
+    std::optional<QPoint> m_origin;    // guarded by m_mutex
+    QHash<WindowId, quint32> m_x11Ids; // guarded by m_mutex: X windows found for KWin 6
 };
 
 } // namespace pellory

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <xcb/xcb.h>
 
 namespace pellory {
@@ -32,6 +34,17 @@ QByteArray bytesOf(const PropertyReply& reply) {
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+/** The 32-bit values of a property (atoms, windows, cardinals); empty when it is missing or of another format. */
+std::vector<uint32_t> valuesOf(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    const PropertyReply reply(xcb_get_property_reply(c, cookie, &error));
+    std::free(error); // a vanished window: the property simply is not there
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 QString textOf(const PropertyReply& reply) {
@@ -68,6 +81,10 @@ bool KWinXwaylandProperties::connectLocked() {
     const auto kdeFile = intern("_KDE_NET_WM_DESKTOP_FILE");
     const auto protocols = intern("WM_PROTOCOLS");
     const auto deleteWindow = intern("WM_DELETE_WINDOW");
+    const auto clientList = intern("_NET_CLIENT_LIST");
+    const auto pid = intern("_NET_WM_PID");
+    const auto name = intern("_NET_WM_NAME");
+    const auto utf8 = intern("UTF8_STRING");
     auto take = [&](xcb_intern_atom_cookie_t cookie) {
         std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
             xcb_intern_atom_reply(m_connection, cookie, nullptr));
@@ -77,6 +94,10 @@ bool KWinXwaylandProperties::connectLocked() {
     m_kdeFile = take(kdeFile);
     m_protocols = take(protocols);
     m_deleteWindow = take(deleteWindow);
+    m_clientList = take(clientList);
+    m_pid = take(pid);
+    m_name = take(name);
+    m_utf8 = take(utf8);
     return true;
 }
 
@@ -107,18 +128,79 @@ KWinXwaylandProperties::read(const std::vector<uint32_t>& windows) {
         p.wmClass = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
         p.gtkApplicationId = textOf(takeProperty(c, cookies[i].gtkId));
         p.kdeDesktopFile = textOf(takeProperty(c, cookies[i].kdeFile));
-        xcb_generic_error_t* error = nullptr;
-        const PropertyReply protocols(xcb_get_property_reply(c, cookies[i].protocols, &error));
-        std::free(error);
-        if (protocols && protocols->format == 32) {
-            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(protocols.get()));
-            const int count = xcb_get_property_value_length(protocols.get()) / 4;
-            p.acceptsDelete = std::find(atoms, atoms + count, m_deleteWindow) != atoms + count;
-        }
+        const std::vector<uint32_t> protocols = valuesOf(c, cookies[i].protocols);
+        p.acceptsDelete = std::find(protocols.begin(), protocols.end(), m_deleteWindow) != protocols.end();
         if (wmClass)
             result.emplace(windows[i], std::move(p));
     }
     return result;
+}
+
+std::vector<uint32_t> KWinXwaylandProperties::locate(const std::vector<XwaylandWindowClue>& clues) {
+    std::vector<uint32_t> found(clues.size(), 0);
+    if (clues.empty())
+        return found;
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return found;
+    xcb_connection_t* c = m_connection;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::vector<xcb_window_t> clients =
+        valuesOf(c, xcb_get_property(c, 0, root, m_clientList, XCB_ATOM_WINDOW, 0, 1 << 16));
+
+    struct Cookies {
+        xcb_get_property_cookie_t pid, name;
+        xcb_translate_coordinates_cookie_t origin;
+    };
+    std::vector<Cookies> cookies;
+    for (xcb_window_t w : clients)
+        cookies.push_back({xcb_get_property(c, 0, w, m_pid, XCB_ATOM_CARDINAL, 0, 1),
+                           xcb_get_property(c, 0, w, m_name, m_utf8, 0, kTextLength),
+                           xcb_translate_coordinates(c, w, root, 0, 0)});
+    struct Client {
+        xcb_window_t id;
+        qint64 pid = 0;
+        QString title;
+        QPoint origin;
+    };
+    std::vector<Client> known;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        Client client{clients[i], 0, {}, {}};
+        if (const std::vector<uint32_t> pid = valuesOf(c, cookies[i].pid); pid.size() == 1)
+            client.pid = pid.front();
+        client.title = textOf(takeProperty(c, cookies[i].name));
+        xcb_generic_error_t* originError = nullptr;
+        std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> origin(
+            xcb_translate_coordinates_reply(c, cookies[i].origin, &originError));
+        std::free(originError);
+        if (origin)
+            client.origin = QPoint(origin->dst_x, origin->dst_y);
+        known.push_back(std::move(client));
+    }
+
+    std::vector<bool> taken(known.size(), false);
+    for (std::size_t k = 0; k < clues.size(); ++k) {
+        std::vector<std::size_t> candidates;
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            if (!taken[i] && known[i].pid == clues[k].pid)
+                candidates.push_back(i);
+        }
+        const auto narrow = [&](auto&& keep) {
+            std::vector<std::size_t> kept;
+            std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(kept), keep);
+            if (!kept.empty())
+                candidates = std::move(kept);
+        };
+        if (candidates.size() > 1)
+            narrow([&](std::size_t i) { return known[i].title == clues[k].title; });
+        if (candidates.size() > 1)
+            narrow([&](std::size_t i) { return clues[k].frame.contains(known[i].origin); });
+        if (candidates.empty())
+            continue;
+        taken[candidates.front()] = true;
+        found[k] = known[candidates.front()].id;
+    }
+    return found;
 }
 
 } // namespace pellory

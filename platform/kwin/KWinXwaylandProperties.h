@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,13 @@ struct XwaylandOwnerProperties {
     bool acceptsDelete = false; ///< lists WM_DELETE_WINDOW in WM_PROTOCOLS
 };
 
+/** What KWin tells of an Xwayland window, enough to find it among the X server's windows. */
+struct XwaylandWindowClue {
+    qint64 pid = 0;
+    QString title;
+    QRect frame; ///< KWin's outer frame, in the layout's logical pixels
+};
+
 /**
  * Reads the application properties of Xwayland windows straight from the X
  * server ($DISPLAY): KWin reports WM_CLASS lower-cased and leaves out the
@@ -38,12 +46,22 @@ public:
     /** The properties of the windows that exist; empty when there is no X server. */
     std::unordered_map<uint32_t, XwaylandOwnerProperties> read(const std::vector<uint32_t>& windows);
 
+    /**
+     * The X window of each clue, for a KWin that does not tell it (KWin 6):
+     * among the windows the manager lists on Xwayland's root, those of the
+     * clue's process; of several, the one with the clue's title; of several
+     * still, the one whose client area lies inside the clue's frame. 0 where
+     * none is found; no X window is given to two clues. One round trip.
+     */
+    std::vector<uint32_t> locate(const std::vector<XwaylandWindowClue>& clues);
+
 private:
     bool connectLocked();
 
     std::mutex m_mutex;
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_gtkId = 0, m_kdeFile = 0, m_protocols = 0, m_deleteWindow = 0;
+    uint32_t m_clientList = 0, m_pid = 0, m_name = 0, m_utf8 = 0;
 };
 
 } // namespace pellory

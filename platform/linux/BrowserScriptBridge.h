@@ -6,9 +6,9 @@
 #include "platform/Scheduler.h"
 #include "platform/ScriptRunner.h"
 #include "platform/WindowServer.h"
+#include "platform/linux/BrowserPageOpener.h"
+#include "platform/linux/BrowserSessionFreshness.h"
 #include "platform/linux/BrowserSessionReader.h"
-
-#include <chrono>
 
 namespace pellory {
 
@@ -24,56 +24,44 @@ namespace pellory {
 class BrowserScriptBridge : public ScriptRunner {
 public:
     /**
-     * The longest wait for a starting browser's first window before the rest of
-     * its pages are handed over anyway. A browser starts in a few seconds; the
-     * window placement gives up on an app 1.2 s + 8 s after the restore, so a
-     * window shown later is not placed anyway, and a command that forwarded the
-     * restore waits for this before it answers.
+     * The references must outlive the bridge. `handedOverRecord` is the file in
+     * which the pages given to running browsers are noted for every pellory
+     * process of the user (in memory only when empty). `processStart` tells
+     * when a browser's process started (the system's record unless a test says
+     * otherwise).
      */
-    static constexpr Duration browserStartTimeout = std::chrono::seconds(10);
-    static constexpr Duration browserStartPollingInterval = std::chrono::milliseconds(250);
-    /** The option both browser families take for opening a URL in a window of its own. */
-    static constexpr const char* newWindowOption = "--new-window";
-
-    /** The references must outlive the bridge. */
     BrowserScriptBridge(AppLauncher& launcher, const BrowserSessionReader& sessions,
                         const PlatformProfile& profile, WindowServer& windows, Scheduler& scheduler,
-                        const Clock& clock);
+                        const Clock& clock, const QString& handedOverRecord = QString(),
+                        BrowserSessionFreshness::ProcessStart processStart = {});
 
-    /**
-     * Reading: the selected tab's URL of each window, one per line (nullopt when
-     * none can be read or the browser has no window). Restore: each saved URL
-     * that no open window of the browser shows, in a new window of its own; a
-     * browser that is not running starts with the first of them and gets the
-     * rest once it shows a window (waiting at most browserStartTimeout). "ok"
-     * once every one was handed over; nullopt at once when the browser is not
-     * installed, and as soon as its start fails. Name queries: the app's name
-     * when installed.
-     */
+    /** runWithOutcome()'s answer. */
     std::optional<QString> run(const QString& source) override;
 
     /**
-     * `saved` without the URLs that `open` already shows, each open page
-     * standing for one saved URL; order kept. Spelling differences that mean
-     * the same URL (an encoded space or not) do not count.
+     * Reading: the selected tab's URL of each window, one per line, with the
+     * pages' titles (no answer when none can be read or the browser has no
+     * window); a file that does not know every window shown is waited for
+     * (BrowserSessionFreshness), and one older than the browser's start is not
+     * read. Restore: each saved URL that the browser does not show, in a new
+     * window of its own (BrowserPageOpener), answered "ok" with the pages that
+     * did not open; no answer, and nothing opened, when the browser is not
+     * installed or a URL is not absolute. Name queries: the app's name when
+     * installed.
      */
-    static QStringList notYetOpen(const QStringList& saved, const QStringList& open);
+    ScriptOutcome runWithOutcome(const QString& source) override;
 
 private:
-    bool isShowingWindow(const QString& bundleIdentifier) const;
-    /** False when the program ended in failure before the browser showed a window. */
-    bool waitUntilShowingWindow(const QString& bundleIdentifier, const LaunchedProgram& program) const;
-    std::optional<QString> readTabs(const QString& bundleIdentifier);
-    std::optional<QString> restoreURLs(const QString& bundleIdentifier, const QStringList& urls);
+    ScriptOutcome readTabs(const QString& bundleIdentifier);
+    ScriptOutcome restoreURLs(const QString& bundleIdentifier, const QStringList& urls);
     std::optional<QString> nameByID(const QString& bundleIdentifier);
     std::optional<QString> nameByAppName(const QString& name);
 
     AppLauncher& m_launcher;
-    const BrowserSessionReader& m_sessions;
     const PlatformProfile& m_profile;
-    WindowServer& m_windows;
-    Scheduler& m_scheduler;
-    const Clock& m_clock;
+    BrowserSessionFreshness m_freshness;
+    HandedOverPages m_handedOver;
+    BrowserPageOpener m_opener;
 };
 
 } // namespace pellory

@@ -3,6 +3,7 @@
 #include "platform/linux/ChromiumSession.h"
 #include "platform/linux/FirefoxProfiles.h"
 #include "platform/linux/FirefoxSession.h"
+#include "platform/linux/FirefoxStartup.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,18 +48,6 @@ std::optional<QByteArray> readSmallFile(const QString& path, qint64 limit) {
     if (data.size() > limit)
         return std::nullopt;
     return data;
-}
-
-struct Candidate {
-    QString path;
-    QDateTime modified;
-};
-
-// Newest first: of several profiles or packagings only the running browser
-// keeps its session file fresh.
-void sortNewestFirst(std::vector<Candidate>& candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
 }
 
 // profile.last_used of Local State, read in one pass: the file also holds
@@ -208,55 +197,85 @@ QStringList BrowserSessionReader::dataRoots(const QString& bundleIdentifier) con
 }
 
 std::optional<QStringList> BrowserSessionReader::currentURLs(const QString& bundleIdentifier) const {
+    std::optional<BrowserSession> session = currentSession(bundleIdentifier);
+    return session ? std::optional<QStringList>(std::move(session->windows.urls)) : std::nullopt;
+}
+
+std::optional<BrowserSession> BrowserSessionReader::currentSession(const QString& bundleIdentifier) const {
+    return readFirst(candidates(bundleIdentifier, false));
+}
+
+std::optional<QDateTime> BrowserSessionReader::currentSessionWritten(const QString& bundleIdentifier) const {
+    const std::vector<Candidate> found = candidates(bundleIdentifier, false);
+    return found.empty() ? std::nullopt : std::optional<QDateTime>(found.front().modified);
+}
+
+std::optional<BrowserSession> BrowserSessionReader::lastSession(const QString& bundleIdentifier) const {
+    return readFirst(candidates(bundleIdentifier, true));
+}
+
+std::vector<BrowserSessionReader::Candidate> BrowserSessionReader::candidates(const QString& bundleIdentifier,
+                                                                              bool lastSaved) const {
     const std::optional<Family> family = familyOf(bundleIdentifier);
     if (!family)
-        return std::nullopt;
-    const QStringList roots = dataRoots(bundleIdentifier);
-    return *family == Family::firefox ? readFirefox(roots) : readChromium(roots);
-}
-
-std::optional<QStringList> BrowserSessionReader::readFirefox(const QStringList& roots) const {
-    std::vector<Candidate> candidates;
-    for (const QString& root : roots) {
-        const std::optional<QByteArray> ini =
-            readSmallFile(QDir(root).filePath(QStringLiteral("profiles.ini")), maximumLocalStateSize);
-        if (!ini)
+        return {};
+    std::vector<Candidate> found;
+    const auto add = [&](const QFileInfo& file, std::optional<bool> isRestoredAtStart = std::nullopt) {
+        found.push_back(
+            {file.filePath(), file.lastModified(), *family == Family::firefox, isRestoredAtStart});
+    };
+    for (const QString& root : dataRoots(bundleIdentifier)) {
+        if (*family == Family::firefox) {
+            const std::optional<QByteArray> ini =
+                readSmallFile(QDir(root).filePath(QStringLiteral("profiles.ini")), maximumLocalStateSize);
+            if (!ini)
+                continue;
+            for (const QString& profile : FirefoxProfiles::defaultProfileDirectories(*ini, root)) {
+                // Firefox keeps recovery.jsonlz4 while it runs and writes sessionstore.jsonlz4
+                // when it quits; starting, it restores from the latter if there is one.
+                const QDir folder(profile);
+                const QFileInfo saved(folder.filePath(QStringLiteral("sessionstore.jsonlz4")));
+                const QFileInfo recovery(
+                    folder.filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")));
+                // Only a start after a crash restores the session kept while it ran; one
+                // saved at quitting comes back when the user set Firefox to reopen it.
+                const FirefoxStartup::Settings settings =
+                    lastSaved ? FirefoxStartup::read(profile) : FirefoxStartup::Settings();
+                if (lastSaved && saved.isFile())
+                    add(saved, settings.restoresAlways());
+                else if (lastSaved && recovery.isFile())
+                    add(recovery, settings.restoresAfterCrash || settings.restoresAlways());
+                else if (recovery.isFile())
+                    add(recovery);
+            }
             continue;
-        for (const QString& profile : FirefoxProfiles::defaultProfileDirectories(*ini, root)) {
-            const QFileInfo session(
-                QDir(profile).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")));
-            if (session.isFile())
-                candidates.push_back({session.filePath(), session.lastModified()});
         }
-    }
-    sortNewestFirst(candidates);
-    for (const Candidate& candidate : candidates) {
-        if (std::optional<QByteArray> data = readSmallFile(candidate.path, maximumFirefoxFileSize)) {
-            if (std::optional<QStringList> urls = FirefoxSession::selectedTabURLsFromFile(*data))
-                return urls;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QStringList> BrowserSessionReader::readChromium(const QStringList& roots) const {
-    std::vector<Candidate> candidates;
-    for (const QString& root : roots) {
         const QDir profile(QDir(root).filePath(lastUsedChromiumProfile(root)));
         const QDir sessions(profile.filePath(QStringLiteral("Sessions")));
         for (const QFileInfo& file : sessions.entryInfoList({QStringLiteral("Session_*")}, QDir::Files))
-            candidates.push_back({file.filePath(), file.lastModified()});
+            add(file);
         // Browsers before the Sessions folder kept one file in the profile.
         const QFileInfo legacy(profile.filePath(QStringLiteral("Current Session")));
         if (legacy.isFile())
-            candidates.push_back({legacy.filePath(), legacy.lastModified()});
+            add(legacy);
     }
-    sortNewestFirst(candidates);
+    // Newest first: of several profiles or packagings only the running browser
+    // keeps its session file fresh.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
+    return found;
+}
+
+std::optional<BrowserSession> BrowserSessionReader::readFirst(const std::vector<Candidate>& candidates) {
     for (const Candidate& candidate : candidates) {
-        if (std::optional<QByteArray> data = readSmallFile(candidate.path, maximumChromiumFileSize)) {
-            if (std::optional<QStringList> urls = ChromiumSession::selectedTabURLs(*data))
-                return urls;
-        }
+        const qint64 limit = candidate.isFirefox ? maximumFirefoxFileSize : maximumChromiumFileSize;
+        const std::optional<QByteArray> data = readSmallFile(candidate.path, limit);
+        if (!data)
+            continue;
+        std::optional<SessionWindows> windows =
+            candidate.isFirefox ? FirefoxSession::windowsFromFile(*data) : ChromiumSession::windows(*data);
+        if (windows)
+            return BrowserSession{std::move(*windows), candidate.modified, candidate.isRestoredAtStart};
     }
     return std::nullopt;
 }

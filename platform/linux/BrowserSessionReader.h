@@ -1,10 +1,25 @@
 #pragma once
 
+#include "platform/linux/SessionWindows.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace pellory {
+
+/** A browser's windows as one session file recorded them, and when it was written. */
+struct BrowserSession {
+    SessionWindows windows;
+    QDateTime written; ///< the file's modification time
+    /**
+     * For a last session: whether the browser brings it back by itself when it
+     * starts, as far as its settings tell (nullopt when they do not).
+     */
+    std::optional<bool> isRestoredAtStart;
+};
 
 /**
  * Reads the open windows of an installed browser from the session files it
@@ -28,13 +43,34 @@ public:
      * unknown or no session file can be read.
      */
     std::optional<QStringList> currentURLs(const QString& bundleIdentifier) const;
+    /** currentURLs() with the pages' titles, the window count and the file's time. */
+    std::optional<BrowserSession> currentSession(const QString& bundleIdentifier) const;
+    /**
+     * When the file currentSession() reads was last written; nullopt when there
+     * is none. Reads no file, so it can be asked often while waiting for a write.
+     */
+    std::optional<QDateTime> currentSessionWritten(const QString& bundleIdentifier) const;
+    /**
+     * What the browser brings back if it restores its last session when it
+     * starts (after a crash, or because the user asked it to): the session it
+     * saved when it quit, else the one it kept while it ran. nullopt when it
+     * has none.
+     */
+    std::optional<BrowserSession> lastSession(const QString& bundleIdentifier) const;
 
     /** The folders that may hold this browser's profiles.ini or Local State, most usual first. */
     QStringList dataRoots(const QString& bundleIdentifier) const;
 
 private:
-    std::optional<QStringList> readFirefox(const QStringList& roots) const;
-    std::optional<QStringList> readChromium(const QStringList& roots) const;
+    struct Candidate {
+        QString path;
+        QDateTime modified;
+        bool isFirefox = false;
+        std::optional<bool> isRestoredAtStart;
+    };
+    /** The files that may hold the session, newest first. */
+    std::vector<Candidate> candidates(const QString& bundleIdentifier, bool lastSaved) const;
+    static std::optional<BrowserSession> readFirst(const std::vector<Candidate>& candidates);
 
     QString m_home;
     QString m_configHome;

@@ -173,7 +173,7 @@ public:
 
     bool isOverLimit() const { return m_overLimit; }
 
-    QStringList selectedTabURLs() const {
+    SessionWindows selectedPages() const {
         std::map<qint32, std::vector<std::pair<qint32, const Tab*>>> tabsByWindow;
         for (const auto& [tabId, tab] : m_tabs) {
             if (tab.windowId == 0 || tab.navigationIndices.empty())
@@ -181,12 +181,13 @@ public:
             tabsByWindow[tab.windowId].emplace_back(tabId, &tab);
         }
         // Window ids grow with every new window: ascending ids put the oldest first.
-        QStringList urls;
+        SessionWindows pages;
         for (auto& [windowId, tabs] : tabsByWindow) {
             auto found = m_windows.find(windowId);
             if (found == m_windows.end() || found->second.isConstrained ||
                 found->second.type != normalWindowType)
                 continue;
+            ++pages.windowCount;
             std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) {
                 return a.second->visualIndex != b.second->visualIndex
                            ? a.second->visualIndex < b.second->visualIndex
@@ -204,10 +205,13 @@ public:
                 std::min(selected->firstNavigationFrom(selected->currentNavigation),
                          selected->navigationIndices.size() - 1);
             const QString url = QString::fromUtf8(selected->navigationURLs[navigation]);
-            if (!url.isEmpty() && isSingleLine(url))
-                urls.push_back(url);
+            if (!url.isEmpty() && isSingleLine(url)) {
+                pages.urls.push_back(url);
+                // The replay leaves titles out: decoding them costs, and nothing shows them yet.
+                pages.titles.push_back(QString());
+            }
         }
-        return urls;
+        return pages;
     }
 
 private:
@@ -287,6 +291,11 @@ private:
 } // namespace
 
 std::optional<QStringList> selectedTabURLs(const QByteArray& file) {
+    std::optional<SessionWindows> found = windows(file);
+    return found ? std::optional<QStringList>(std::move(found->urls)) : std::nullopt;
+}
+
+std::optional<SessionWindows> windows(const QByteArray& file) {
     if (file.size() < 8 || std::memcmp(file.constData(), "SNSS", 4) != 0)
         return std::nullopt;
     qint32 version = 0;
@@ -315,7 +324,7 @@ std::optional<QStringList> selectedTabURLs(const QByteArray& file) {
     // A file of the marker version without its marker was never completely written.
     if ((version == plainVersionWithMarker && !markerSeen) || replay.isOverLimit())
         return std::nullopt;
-    return replay.selectedTabURLs();
+    return replay.selectedPages();
 }
 
 } // namespace pellory::ChromiumSession

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/SessionWindows.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <optional>
@@ -21,5 +23,8 @@ namespace pellory::ChromiumSession {
  * input, in time linear in its size.
  */
 std::optional<QStringList> selectedTabURLs(const QByteArray& file);
+
+/** As selectedTabURLs(), with the number of normal windows that have a tab (titles are left empty). */
+std::optional<SessionWindows> windows(const QByteArray& file);
 
 } // namespace pellory::ChromiumSession

@@ -41,8 +41,11 @@ std::optional<QStringList> split(const QString& exec) {
     return arguments;
 }
 
-std::optional<QStringList> commandForURL(const QStringList& arguments, const QString& url,
-                                         const QStringList& options, const EntryFields& fields) {
+namespace {
+
+/** commandForURL() and commandWithoutURL(): without a URL, its field codes expand to nothing. */
+std::optional<QStringList> buildCommand(const QStringList& arguments, const std::optional<QString>& url,
+                                        const QStringList& options, const EntryFields& fields) {
     // The program itself is never made of a field code: a URL must not become what runs.
     if (arguments.isEmpty() || arguments.front().contains(u'%'))
         return std::nullopt;
@@ -72,8 +75,8 @@ std::optional<QStringList> commandForURL(const QStringList& arguments, const QSt
                 hasText = true;
             } else if (isURLCode(code)) {
                 // The rules allow one URL or file code per line; a second one gets nothing.
-                if (!urlPlaced) {
-                    expanded += code == u'u' || code == u'U' ? url : forFileCode(url);
+                if (!urlPlaced && url) {
+                    expanded += code == u'u' || code == u'U' ? *url : forFileCode(*url);
                     urlPlaced = carriesURL = hasText = true;
                 }
             } else if (code == u'c') {
@@ -100,9 +103,20 @@ std::optional<QStringList> commandForURL(const QStringList& arguments, const QSt
         if (hasText)
             command.push_back(expanded);
     }
-    if (!urlPlaced)
+    if (url && !urlPlaced)
         return std::nullopt;
     return command;
+}
+
+} // namespace
+
+std::optional<QStringList> commandForURL(const QStringList& arguments, const QString& url,
+                                         const QStringList& options, const EntryFields& fields) {
+    return buildCommand(arguments, url, options, fields);
+}
+
+std::optional<QStringList> commandWithoutURL(const QStringList& arguments, const EntryFields& fields) {
+    return buildCommand(arguments, std::nullopt, {}, fields);
 }
 
 } // namespace pellory::DesktopExec

@@ -36,4 +36,12 @@ struct EntryFields {
 std::optional<QStringList> commandForURL(const QStringList& arguments, const QString& url,
                                          const QStringList& options, const EntryFields& fields);
 
+/**
+ * The program and arguments that start the app with this Exec line and no
+ * URL: URL and file field codes become nothing, the others as for
+ * commandForURL(). nullopt when the line holds an unknown field code or its
+ * program is one.
+ */
+std::optional<QStringList> commandWithoutURL(const QStringList& arguments, const EntryFields& fields);
+
 } // namespace pellory::DesktopExec

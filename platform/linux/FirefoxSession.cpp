@@ -43,18 +43,24 @@ bool isSingleLine(const QString& url) {
     });
 }
 
+/** The URL and title of one history entry, as the store writes them. */
+struct Page {
+    std::string url;
+    std::string title;
+};
+
 /**
- * Follows windows[].tabs[].entries[].url through the parser's events and
- * keeps, per window, the URL of the selected tab's current entry (empty when
- * there is none). Members may come in any order and a repeated member
+ * Follows windows[].tabs[].entries[].url and .title through the parser's
+ * events and keeps, per window, the page of the selected tab's current entry
+ * (empty when there is none). Members may come in any order and a repeated member
  * replaces the earlier one, as in the browser's own reading; so a tab keeps
  * the URL of each of its entries, and a window that of each of its tabs,
  * until the object closes and its index is known.
  */
 class Walk final : public nlohmann::json_sax<Json> {
 public:
-    /** The windows' URLs once the whole text was read; nullopt when it is not a store. */
-    std::optional<std::vector<std::string>> windowURLs(const QByteArray& json) && {
+    /** The windows' pages once the whole text was read; nullopt when it is not a store. */
+    std::optional<std::vector<Page>> windowPages(const QByteArray& json) && {
         if (!Json::sax_parse(json.cbegin(), json.cend(), this))
             return std::nullopt;
         return std::move(m_windows);
@@ -71,7 +77,9 @@ public:
         if (!scalar())
             return false;
         if (member == Member::url)
-            m_entries.back() = std::move(value);
+            m_entries.back().url = std::move(value);
+        else if (member == Member::title)
+            m_entries.back().title = std::move(value);
         return true;
     }
 
@@ -102,6 +110,8 @@ public:
         case Role::entry:
             if (name == "url")
                 m_member = Member::url;
+            else if (name == "title")
+                m_member = Member::title;
             break;
         default:
             break;
@@ -146,13 +156,13 @@ private:
     // What an open container is to the walk; `other` for all it skips.
     enum class Role { store, windows, window, tabs, tab, entries, entry, other };
     // The member whose value comes next, among those the walk reads.
-    enum class Member { none, windows, tabs, selected, entries, index, url };
+    enum class Member { none, windows, tabs, selected, entries, index, url, title };
 
     // A new element of one of the arrays read, counted against its limit.
-    bool element(std::vector<std::string>& urls, std::size_t maximumCount) {
-        if (urls.size() >= maximumCount)
+    bool element(std::vector<Page>& pages, std::size_t maximumCount) {
+        if (pages.size() >= maximumCount)
             return false;
-        urls.emplace_back();
+        pages.emplace_back();
         return true;
     }
 
@@ -171,9 +181,10 @@ private:
             if (member != Member::windows)
                 return Role::other;
             // A later "windows" replaces the earlier one, and one not an array leaves none.
-            m_windows.reset();
-            if (!array)
+            if (!array) {
+                m_windows.reset();
                 return Role::other;
+            }
             m_windows.emplace();
             return Role::windows;
         case Role::windows:
@@ -206,7 +217,9 @@ private:
             return object ? Role::entry : Role::other;
         case Role::entry:
             if (member == Member::url)
-                m_entries.back().clear();
+                m_entries.back().url.clear();
+            else if (member == Member::title)
+                m_entries.back().title.clear();
             return Role::other;
         case Role::other:
             return Role::other;
@@ -239,33 +252,47 @@ private:
 
     std::vector<Role> m_open; ///< one per container around the current value
     Member m_member = Member::none;
-    std::optional<std::vector<std::string>> m_windows;
-    std::vector<std::string> m_tabs;    ///< of the window being read
-    std::vector<std::string> m_entries; ///< of the tab being read
-    std::optional<double> m_selected;   ///< of the window being read
-    std::optional<double> m_index;      ///< of the tab being read
+    std::optional<std::vector<Page>> m_windows;
+    std::vector<Page> m_tabs;         ///< of the window being read
+    std::vector<Page> m_entries;      ///< of the tab being read
+    std::optional<double> m_selected; ///< of the window being read
+    std::optional<double> m_index;    ///< of the tab being read
 };
 
 } // namespace
 
-std::optional<QStringList> selectedTabURLs(const QByteArray& json) {
-    const std::optional<std::vector<std::string>> windows = Walk().windowURLs(json);
-    if (!windows)
+std::optional<SessionWindows> windows(const QByteArray& json) {
+    const std::optional<std::vector<Page>> pages = Walk().windowPages(json);
+    if (!pages)
         return std::nullopt;
-    QStringList urls;
-    for (const std::string& utf8 : *windows) {
-        QString url = QString::fromStdString(utf8);
-        if (!url.isEmpty() && isSingleLine(url))
-            urls.push_back(std::move(url));
+    SessionWindows result;
+    result.windowCount = int(pages->size());
+    for (const Page& page : *pages) {
+        QString url = QString::fromStdString(page.url);
+        if (url.isEmpty() || !isSingleLine(url))
+            continue;
+        result.urls.push_back(std::move(url));
+        // A title is only ever shown beside a window's name: one line of it.
+        result.titles.push_back(QString::fromStdString(page.title).simplified());
     }
-    return urls;
+    return result;
 }
 
-std::optional<QStringList> selectedTabURLsFromFile(const QByteArray& mozLz4File) {
+std::optional<SessionWindows> windowsFromFile(const QByteArray& mozLz4File) {
     std::optional<QByteArray> json = MozLz4::decode(mozLz4File);
     if (!json)
         return std::nullopt;
-    return selectedTabURLs(*json);
+    return windows(*json);
+}
+
+std::optional<QStringList> selectedTabURLs(const QByteArray& json) {
+    std::optional<SessionWindows> found = windows(json);
+    return found ? std::optional<QStringList>(std::move(found->urls)) : std::nullopt;
+}
+
+std::optional<QStringList> selectedTabURLsFromFile(const QByteArray& mozLz4File) {
+    std::optional<SessionWindows> found = windowsFromFile(mozLz4File);
+    return found ? std::optional<QStringList>(std::move(found->urls)) : std::nullopt;
 }
 
 } // namespace pellory::FirefoxSession

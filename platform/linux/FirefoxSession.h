@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/SessionWindows.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <optional>
@@ -20,5 +22,14 @@ std::optional<QStringList> selectedTabURLs(const QByteArray& json);
 
 /** selectedTabURLs() of a mozLz4 file's contents; nullopt when it does not decode. */
 std::optional<QStringList> selectedTabURLsFromFile(const QByteArray& mozLz4File);
+
+/**
+ * As selectedTabURLs(), with each page's title and the number of windows the
+ * store lists, those without a readable page included.
+ */
+std::optional<SessionWindows> windows(const QByteArray& json);
+
+/** windows() of a mozLz4 file's contents; nullopt when it does not decode. */
+std::optional<SessionWindows> windowsFromFile(const QByteArray& mozLz4File);
 
 } // namespace pellory::FirefoxSession

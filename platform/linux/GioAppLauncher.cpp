@@ -141,12 +141,17 @@ bool GioAppLauncher::activateOrLaunch(const QString& bundleIdentifier,
     const auto entry = findEntry(bundleIdentifier);
     if (!entry)
         return false;
-    // A second copy of a running application would duplicate its windows at every restore.
+    // A second copy of a running application would duplicate its windows at
+    // every restore. Every process of the app comes forward together, so that
+    // its windows keep their order among themselves.
+    std::vector<ProcessId> processes;
     for (const RunningApplication& app : running) {
-        if (app.bundleIdentifier == bundleIdentifier) {
-            m_windows.activateApplication(app.pid);
-            return true;
-        }
+        if (app.bundleIdentifier == bundleIdentifier)
+            processes.push_back(app.pid);
+    }
+    if (!processes.empty()) {
+        m_windows.activateApplication(processes);
+        return true;
     }
     return launch(G_APP_INFO(entry.get()), {});
 }
@@ -172,13 +177,28 @@ bool GioAppLauncher::openURLs(const QStringList& urls, const QString& bundleIden
 std::shared_ptr<LaunchedProgram> GioAppLauncher::startWithURL(const QString& url,
                                                               const QString& bundleIdentifier,
                                                               const QStringList& options) {
-    const auto entry = findEntry(bundleIdentifier);
-    if (!entry)
-        return nullptr;
     if (!hasScheme(url)) {
         qCWarning(gio) << "Not a URL, left out:" << url;
         return nullptr;
     }
+    return spawn(bundleIdentifier, [&](const QStringList& arguments, const DesktopExec::EntryFields& fields) {
+        return DesktopExec::commandForURL(arguments, url, options, fields);
+    });
+}
+
+std::shared_ptr<LaunchedProgram> GioAppLauncher::startApplication(const QString& bundleIdentifier) {
+    return spawn(bundleIdentifier, [](const QStringList& arguments, const DesktopExec::EntryFields& fields) {
+        return DesktopExec::commandWithoutURL(arguments, fields);
+    });
+}
+
+std::shared_ptr<LaunchedProgram> GioAppLauncher::spawn(
+    const QString& bundleIdentifier,
+    const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>&
+        build) {
+    const auto entry = findEntry(bundleIdentifier);
+    if (!entry)
+        return nullptr;
     // The command is built as a list and never becomes one line again: GIO
     // would quote the URL inside a line we had quoted already, and a URL with an
     // apostrophe would break it.
@@ -187,10 +207,9 @@ std::shared_ptr<LaunchedProgram> GioAppLauncher::startWithURL(const QString& url
     const DesktopExec::EntryFields fields{entryString(entry.get(), "Icon"),
                                           QString::fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get()))),
                                           QString::fromUtf8(location ? location : "")};
-    const std::optional<QStringList> command =
-        arguments ? DesktopExec::commandForURL(*arguments, url, options, fields) : std::nullopt;
+    const std::optional<QStringList> command = arguments ? build(*arguments, fields) : std::nullopt;
     if (!command) {
-        qCWarning(gio) << "The Exec line of" << bundleIdentifier << "takes no URL";
+        qCWarning(gio) << "The Exec line of" << bundleIdentifier << "cannot be run this way";
         return nullptr;
     }
     std::vector<QByteArray> bytes;

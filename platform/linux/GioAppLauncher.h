@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/AppLauncher.h"
+#include "platform/linux/DesktopExec.h"
+
+#include <functional>
 
 namespace pellory {
 
@@ -19,7 +22,8 @@ public:
     bool isInstalled(const QString& bundleIdentifier) override;
     /** Activates a running instance (un-minimising it) instead of starting a second one. */
     bool openApplication(const QString& bundleIdentifier, bool activates) override;
-    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override;
+    bool activateOrLaunch(const QString& bundleIdentifier,
+                          const std::vector<RunningApplication>& running) override;
     /** Strings that are not URIs with a scheme are left out; false when none is left. */
     bool openURLs(const QStringList& urls, const QString& bundleIdentifier) override;
     /**
@@ -30,12 +34,20 @@ public:
      */
     std::shared_ptr<LaunchedProgram> startWithURL(const QString& url, const QString& bundleIdentifier,
                                                   const QStringList& options) override;
+    /** The entry's own Exec line without a URL, run as startWithURL() runs it. */
+    std::shared_ptr<LaunchedProgram> startApplication(const QString& bundleIdentifier) override;
     /** One startWithURL() per URL; false when any of them failed. */
     bool openEachURL(const QStringList& urls, const QString& bundleIdentifier,
                      const QStringList& options) override;
     bool openURL(const QString& url) override;
 
 private:
+    /** Runs the entry's Exec line made into a command by `build`; nullptr when it cannot be. */
+    std::shared_ptr<LaunchedProgram> spawn(
+        const QString& bundleIdentifier,
+        const std::function<std::optional<QStringList>(const QStringList&, const DesktopExec::EntryFields&)>&
+            build);
+
     WindowServer& m_windows;
 };
 

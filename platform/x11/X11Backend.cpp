@@ -4,11 +4,20 @@
 #include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11WindowServer.h"
 
+#include <QCursor>
+
 namespace pellory {
+
+/** On X11 Qt reads the pointer and moves its own windows where asked. */
+class X11Backend::QtOwnWindows : public OwnWindows {
+public:
+    std::optional<QPoint> pointerPosition() override { return QCursor::pos(); }
+    bool placeOwnWindow(const QString&, QPoint) override { return false; }
+};
 
 X11Backend::X11Backend(AppIdentityResolver& identities, QByteArray display)
     : m_windows(std::make_unique<X11WindowServer>(identities, std::move(display))),
-      m_screens(std::make_unique<X11ScreenSource>()) {}
+      m_screens(std::make_unique<X11ScreenSource>()), m_ownWindows(std::make_unique<QtOwnWindows>()) {}
 
 X11Backend::~X11Backend() = default;
 
@@ -30,6 +39,10 @@ HotkeyService& X11Backend::hotkeys() {
     if (!m_hotkeys)
         m_hotkeys = std::make_unique<X11HotkeyService>();
     return *m_hotkeys;
+}
+
+OwnWindows& X11Backend::ownWindows() {
+    return *m_ownWindows;
 }
 
 } // namespace pellory

@@ -30,11 +30,15 @@ public:
     WindowServer& windows() override;
     ScreenSource& screens() override;
     HotkeyService& hotkeys() override;
+    OwnWindows& ownWindows() override;
 
 private:
+    class QtOwnWindows;
+
     std::unique_ptr<X11WindowServer> m_windows;
     std::unique_ptr<X11ScreenSource> m_screens;
     std::unique_ptr<X11HotkeyService> m_hotkeys;
+    std::unique_ptr<QtOwnWindows> m_ownWindows;
 };
 
 } // namespace pellory

@@ -19,6 +19,8 @@ using R = X11WindowReader;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 // What naming a window's application needs (see applicationsOfLocked).
 constexpr unsigned kApplicationFields = R::Pid | R::Class | R::Type | R::State | R::Identity;
+// How long placing windows waits for the manager to have moved them.
+constexpr auto kPlacementBound = std::chrono::milliseconds(3000);
 
 // The window's type: the first one listed that this backend knows (clients may
 // list types of their own first, in order of preference); normal when none.
@@ -293,10 +295,55 @@ std::optional<QRectF> X11WindowServer::windowFrame(WindowId window) {
     return relativeTo(*info.front().frame, primary);
 }
 
-void X11WindowServer::setWindowFrame(WindowId window, const QRectF& frame) {
+std::vector<std::optional<QString>> X11WindowServer::windowTitles(const std::vector<WindowId>& windows) {
+    std::vector<std::optional<QString>> titles(windows.size());
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
-        return;
+        return titles;
+    std::vector<xcb_window_t> ids(windows.begin(), windows.end());
+    const auto infos = m_reader->readWindows(ids, R::Name);
+    for (std::size_t i = 0; i < infos.size() && i < titles.size(); ++i) {
+        if (infos[i].exists)
+            titles[i] = infos[i].name;
+    }
+    return titles;
+}
+
+std::vector<WindowId> X11WindowServer::setWindowFrames(const std::vector<WindowPlacement>& placements) {
+    std::lock_guard lock(m_mutex);
+    if (placements.empty() || !connectLocked())
+        return {};
+    for (const WindowPlacement& placement : placements)
+        placeLocked(placement.window, placement.frame);
+
+    // The manager carries the requests out in its own time: read the frames
+    // back (all windows in one round trip) until each sits where it was sent,
+    // or the bound passes. A frame off by a size hint is still placed.
+    std::vector<xcb_window_t> ids;
+    for (const WindowPlacement& placement : placements)
+        ids.push_back(xcb_window_t(placement.window));
+    const auto deadline = std::chrono::steady_clock::now() + kPlacementBound;
+    auto pause = std::chrono::milliseconds(1);
+    std::vector<WindowId> missed;
+    for (;;) {
+        missed.clear();
+        const X11RootRequest origin = m_reader->requestRoot(R::PrimaryOrigin);
+        const auto infos = m_reader->readWindows(ids, R::Geometry);
+        const QPoint primary = m_reader->takeRoot(origin).primaryOrigin;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            if (!infos[i].exists)
+                continue;
+            if (!infos[i].frame || !tookPlacement(relativeTo(*infos[i].frame, primary).topLeft(), placements[i]))
+                missed.push_back(placements[i].window);
+        }
+        if (missed.empty() || std::chrono::steady_clock::now() >= deadline)
+            return missed;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+void X11WindowServer::placeLocked(WindowId window, const QRectF& frame) {
     const X11Atoms& a = m_connection->atoms();
     const auto id = xcb_window_t(window);
     const auto isMaximized = [&](const X11WindowInfo& w) {
@@ -374,27 +421,44 @@ void X11WindowServer::raiseWindow(WindowId window) {
         .raise(xcb_window_t(window), supportsLocked(m_connection->atoms()._NET_RESTACK_WINDOW));
 }
 
-void X11WindowServer::activateApplication(ProcessId pid) {
+void X11WindowServer::activateApplication(const std::vector<ProcessId>& processes) {
     std::lock_guard lock(m_mutex);
     if (!connectLocked())
         return;
     const X11Atoms& a = m_connection->atoms();
     const auto infos = m_reader->readWindows(stackingFrontFirstLocked(), R::Pid | R::Type | R::State);
-    // The frontmost window the user could work in; a minimised one only when
-    // there is nothing else (activating it brings it back).
-    const X11WindowInfo* target = nullptr;
+    // The windows the user could work in, front first; a minimised one only
+    // when there is nothing else (activating it brings it back).
+    std::vector<xcb_window_t> shown;
+    std::optional<xcb_window_t> minimised;
     for (const X11WindowInfo& w : infos) {
-        if (!w.exists || !w.pid || ProcessId(*w.pid) != pid || isAuxiliaryType(w, a))
+        if (!w.exists || !w.pid || isAuxiliaryType(w, a) ||
+            std::find(processes.begin(), processes.end(), ProcessId(*w.pid)) == processes.end())
             continue;
-        if (!w.hasState(a._NET_WM_STATE_HIDDEN)) {
-            target = &w;
-            break;
-        }
-        if (!target)
-            target = &w;
+        if (!w.hasState(a._NET_WM_STATE_HIDDEN))
+            shown.push_back(w.id);
+        else if (!minimised)
+            minimised = w.id;
     }
-    if (target)
-        X11WindowCommands(*m_connection).activate(target->id);
+    X11WindowCommands commands(*m_connection);
+    if (shown.empty()) {
+        if (minimised)
+            commands.activate(*minimised);
+        return;
+    }
+    // Focusing one window raises only that one: the others come forward first,
+    // from the back, so that the app's windows keep their order.
+    const bool ewmh = supportsLocked(a._NET_RESTACK_WINDOW);
+    for (auto it = shown.rbegin(); it + 1 != shown.rend(); ++it)
+        commands.raise(*it, ewmh);
+    commands.activate(shown.front());
+}
+
+void X11WindowServer::focusWindow(WindowId window) {
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return;
+    X11WindowCommands(*m_connection).activate(xcb_window_t(window));
 }
 
 void X11WindowServer::warpPointer(QPointF point) {

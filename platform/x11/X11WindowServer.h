@@ -38,9 +38,11 @@ public:
     std::optional<std::vector<WindowId>> applicationWindows(ProcessId pid) override;
     bool isTerminated(ProcessId pid) override;
     std::optional<QRectF> windowFrame(WindowId window) override;
-    void setWindowFrame(WindowId window, const QRectF& frame) override;
+    std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) override;
+    std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>& placements) override;
     void raiseWindow(WindowId window) override;
-    void activateApplication(ProcessId pid) override;
+    void activateApplication(const std::vector<ProcessId>& processes) override;
+    void focusWindow(WindowId window) override;
     void warpPointer(QPointF point) override;
     void hideOtherApplications(const QStringList& kept,
                                const std::vector<RunningApplication>& running) override;
@@ -50,6 +52,8 @@ public:
 
 private:
     bool connectLocked();
+    /** Sends one window its frame (handing a maximised window back first). */
+    void placeLocked(WindowId window, const QRectF& frame);
     bool supportsLocked(std::uint32_t atom);
     std::vector<RunningApplication> applicationsLocked(std::optional<ProcessId> only);
     /** The applications owning `infos` (read with at least the application fields). */

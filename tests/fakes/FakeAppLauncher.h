@@ -18,8 +18,11 @@ public:
     /** Installed apps that refuse URLs handed to them. */
     QSet<QString> refusingURLs;
     QStringList calls;
-    /** What every program started by startWithURL() reports; running when unset. */
-    std::function<LaunchedProgram::State()> startedProgramState;
+    /**
+     * Makes, as startWithURL() starts a program for a URL, what that program
+     * reports from then on; it reports running when unset.
+     */
+    std::function<std::function<LaunchedProgram::State()>(const QString& url)> programFor;
 
     bool isInstalled(const QString& bundleIdentifier) override {
         calls.push_back(QStringLiteral("isInstalled ") + bundleIdentifier);
@@ -31,7 +34,8 @@ public:
         return installed.contains(bundleIdentifier);
     }
     /** Recorded as openApplication(id, true); the reading of what runs is kept in `handedRunning`. */
-    bool activateOrLaunch(const QString& bundleIdentifier, const std::vector<RunningApplication>& running) override {
+    bool activateOrLaunch(const QString& bundleIdentifier,
+                          const std::vector<RunningApplication>& running) override {
         handedRunning.push_back(running);
         return openApplication(bundleIdentifier, true);
     }
@@ -57,7 +61,14 @@ public:
                             .join(QLatin1Char(' ')));
         if (!installed.contains(bundleIdentifier) || refusingURLs.contains(bundleIdentifier))
             return nullptr;
-        return std::make_shared<Program>(startedProgramState);
+        return std::make_shared<Program>(programFor ? programFor(url) : nullptr);
+    }
+    /** Recorded as "startApplication firefox". */
+    std::shared_ptr<LaunchedProgram> startApplication(const QString& bundleIdentifier) override {
+        calls.push_back(QStringLiteral("startApplication ") + bundleIdentifier);
+        if (!installed.contains(bundleIdentifier))
+            return nullptr;
+        return std::make_shared<Program>(programFor ? programFor(QString()) : nullptr);
     }
     bool openURL(const QString& url) override {
         calls.push_back(QStringLiteral("openURL ") + url);

@@ -38,6 +38,10 @@ public:
     std::map<ProcessId, std::chrono::milliseconds> listedFrom;
     /** Apps that answer nullopt for their window list. */
     std::set<ProcessId> unreadableApps;
+    /** Window titles; windows not listed have none. */
+    std::map<WindowId, QString> titles;
+    /** Windows that stay where they are when given a frame (setWindowFrames reports them). */
+    std::set<WindowId> refusesFrames;
     /** Apps that report themselves terminated (they stay in `apps` until the test removes them). */
     std::set<ProcessId> terminated;
 
@@ -110,20 +114,45 @@ public:
         auto it = frames.find(window);
         return it == frames.end() ? std::nullopt : std::optional<QRectF>(it->second);
     }
-    void setWindowFrame(WindowId window, const QRectF& frame) override {
-        record(QStringLiteral("setWindowFrame %1 %2,%3 %4x%5")
-                   .arg(window)
-                   .arg(frame.x())
-                   .arg(frame.y())
-                   .arg(frame.width())
-                   .arg(frame.height()));
-        frameCalls.push_back({window, frame});
-        frames[window] = frame;
+    std::vector<std::optional<QString>> windowTitles(const std::vector<WindowId>& windows) override {
+        QStringList ids;
+        std::vector<std::optional<QString>> answer;
+        for (WindowId window : windows) {
+            ids << QString::number(window);
+            auto it = titles.find(window);
+            answer.push_back(it == titles.end() ? std::nullopt : std::optional<QString>(it->second));
+        }
+        record(QStringLiteral("windowTitles %1").arg(ids.join(QLatin1Char(','))));
+        return answer;
+    }
+    /** Records one "frameBatch N" line, then a "setWindowFrame ..." line per window. */
+    std::vector<WindowId> setWindowFrames(const std::vector<WindowPlacement>& placements) override {
+        record(QStringLiteral("frameBatch %1").arg(placements.size()));
+        std::vector<WindowId> missed;
+        for (const auto& [window, frame] : placements) {
+            record(QStringLiteral("setWindowFrame %1 %2,%3 %4x%5")
+                       .arg(window)
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height()));
+            frameCalls.push_back({window, frame});
+            if (refusesFrames.count(window)) {
+                missed.push_back(window);
+                continue;
+            }
+            frames[window] = frame;
+        }
+        return missed;
     }
     void raiseWindow(WindowId window) override { record(QStringLiteral("raiseWindow %1").arg(window)); }
-    void activateApplication(ProcessId pid) override {
-        record(QStringLiteral("activateApplication %1").arg(pid));
+    void activateApplication(const std::vector<ProcessId>& processes) override {
+        QStringList pids;
+        for (ProcessId pid : processes)
+            pids << QString::number(pid);
+        record(QStringLiteral("activateApplication %1").arg(pids.join(QLatin1Char(','))));
     }
+    void focusWindow(WindowId window) override { record(QStringLiteral("focusWindow %1").arg(window)); }
     void warpPointer(QPointF point) override {
         record(QStringLiteral("warpPointer %1,%2").arg(point.x()).arg(point.y()));
     }

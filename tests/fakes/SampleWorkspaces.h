@@ -3,6 +3,7 @@
 #include "model/WorkspaceState.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QUuid>
 
 namespace pellory::test {
@@ -23,8 +24,8 @@ inline WorkspaceState sampleWorkspace(const QString& name, int windowCount = 2) 
     state.name = name;
     state.icon = QStringLiteral("rectangle.3.group");
     state.accentHex = QStringLiteral("#5B8CFF");
-    state.createdAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0), Qt::UTC);
-    state.updatedAt = QDateTime(QDate(2024, 5, 2), QTime(17, 45, 12), Qt::UTC);
+    state.createdAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0), QTimeZone::utc());
+    state.updatedAt = QDateTime(QDate(2024, 5, 2), QTime(17, 45, 12), QTimeZone::utc());
     state.launches = {
         {fixedUuid(name + QStringLiteral("/firefox")),
          QStringLiteral("firefox-esr"),

@@ -9,7 +9,7 @@ namespace pellory::test {
 VirtualTime::VirtualTime(QDateTime start) : m_start(std::move(start)) {}
 
 QDateTime VirtualTime::defaultStart() {
-    return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0), Qt::UTC);
+    return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0), QTimeZone::utc());
 }
 
 QDateTime VirtualTime::now() const {

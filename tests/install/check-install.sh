@@ -49,6 +49,28 @@ done
 [ -x "$binary" ] || fail "the binary is not executable"
 [ $failures -eq 0 ] || exit 1
 
+# --- GNOME Shell extension ------------------------------------------------------------
+# The system extension folder holds the form the shell found at build time; both
+# forms stay in Pellory's own folder for a shell of the other generation.
+uuid=pellory@pellory.com
+for folder in "$root/share/gnome-shell/extensions/$uuid" "$root/share/pellory/gnome-shell/legacy/$uuid" \
+    "$root/share/pellory/gnome-shell/modules/$uuid"; do
+    for file in metadata.json extension.js service.js pellory-symbolic.svg; do
+        [ -f "$folder/$file" ] || fail "not installed: ${folder#"$work/root"}/$file"
+    done
+    grep -q "\"uuid\": \"$uuid\"" "$folder/metadata.json" 2>/dev/null || fail "${folder#"$work/root"}: metadata.json names another uuid"
+done
+grep -q '^import ' "$root/share/pellory/gnome-shell/modules/$uuid/extension.js" ||
+    fail "the module form's entry imports nothing"
+grep -q '^export {PelloryService};' "$root/share/pellory/gnome-shell/modules/$uuid/service.js" ||
+    fail "the module form's body exports nothing"
+grep -q 'imports.misc.extensionUtils' "$root/share/pellory/gnome-shell/legacy/$uuid/extension.js" ||
+    fail "the legacy form's entry does not use the legacy importer"
+if grep -q '^export ' "$root/share/pellory/gnome-shell/legacy/$uuid/service.js"; then
+    fail "the legacy form's body has an export, which GNOME 43 refuses"
+fi
+[ $failures -eq 0 ] || exit 1
+
 # --- desktop entry --------------------------------------------------------------------
 key() { sed -n "s/^$1=//p" "$desktop" | head -n1; }
 if have desktop-file-validate; then

@@ -79,10 +79,12 @@ void BM_List_Wmctrl(benchmark::State& state) {
 void BM_Move50_Pellory(benchmark::State& state) {
     int64_t iteration = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < g_windows.size(); ++i) {
-            const QRect t = targetFor(i, iteration);
-            g_server->setWindowFrame(g_windows[i], t);
-        }
+        std::vector<pellory::WindowPlacement> placements;
+        for (size_t i = 0; i < g_windows.size(); ++i)
+            placements.push_back({g_windows[i], targetFor(i, iteration)});
+        // Returns once the manager has moved every window.
+        if (!g_server->setWindowFrames(placements).empty())
+            state.SkipWithError("a window did not take its frame");
         ++iteration;
     }
 }

@@ -41,14 +41,17 @@ QRectF targetFor(size_t i, int64_t iteration) {
                   160 + shift / 2);
 }
 
+// As a restore places windows: every frame in one call, which returns once all have landed.
 void moveAll(benchmark::State& state, const std::vector<std::vector<pellory::WindowId>*>& kinds) {
     int64_t iteration = 0;
     for (auto _ : state) {
-        size_t i = 0;
+        std::vector<pellory::WindowPlacement> placements;
         for (auto* windows : kinds) {
             for (pellory::WindowId w : *windows)
-                g_server->setWindowFrame(w, targetFor(i++, iteration));
+                placements.push_back({w, targetFor(placements.size(), iteration)});
         }
+        if (!g_server->setWindowFrames(placements).empty())
+            state.SkipWithError("a window did not take its frame");
         ++iteration;
     }
 }
@@ -85,15 +88,13 @@ void BM_EmptyScript(benchmark::State& state) {
 // Frames set onto where the windows already are: the cost of the calls without
 // KWin repainting the screen.
 void BM_Move50_InPlace(benchmark::State& state) {
-    std::vector<std::pair<pellory::WindowId, QRectF>> frames;
+    std::vector<pellory::WindowPlacement> frames;
     for (auto* windows : {&g_wayland, &g_xwayland}) {
         for (pellory::WindowId w : *windows)
-            frames.emplace_back(w, g_server->windowFrame(w).value_or(QRectF()));
+            frames.push_back({w, g_server->windowFrame(w).value_or(QRectF())});
     }
-    for (auto _ : state) {
-        for (const auto& [w, frame] : frames)
-            g_server->setWindowFrame(w, frame);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_server->setWindowFrames(frames));
 }
 
 BENCHMARK(BM_EmptyScript)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 namespace pellory::test {
 namespace {
 
-// A Wayland session whose compositor is not KWin: the variables a login sets,
+// A Wayland session whose compositor is neither KWin nor GNOME Shell: the variables a login sets,
 // with the test desktop's X display standing in for Xwayland.
 void waylandWithoutKWin(QProcessEnvironment& env) {
     env.insert("WAYLAND_DISPLAY", "wayland-nonexistent");
@@ -14,7 +14,7 @@ void waylandWithoutKWin(QProcessEnvironment& env) {
 }
 
 const QString unavailableLine =
-    "pellory: window control is unavailable: this Wayland session's compositor is not KWin\n";
+    "pellory: window control is unavailable: this Wayland session's compositor is neither KWin nor GNOME Shell\n";
 
 class SessionTest : public E2eTest {};
 

@@ -47,6 +47,30 @@ TEST_F(WholeAppRestoreTest, EveryProcessOfAnAppIsPlacedInTheSavedStacking) {
     EXPECT_EQ(probe.outerFrame(newer.windows().front()), captured[1]);
 }
 
+TEST_F(WholeAppRestoreTest, AnAppsWindowsKeepTheirOwnFramesWhenTheirOrderChanged) {
+    startAlphaAndBeta();
+    const unsigned alpha1 = alpha->windows()[0], alpha2 = alpha->windows()[1];
+    const std::vector<unsigned> windows = allWindows();
+    bringToFront(alpha2, windows);
+    bringToFront(alpha1, windows);
+    bringToFront(beta->windows()[0], windows);
+    const std::vector<QRect> captured = layout(windows);
+    const std::optional<QRect> frame1 = probe.outerFrame(alpha1), frame2 = probe.outerFrame(alpha2);
+    ASSERT_EQ(pellory({"capture", "Titles"}).status, 0);
+
+    // Alpha's back window comes to the front, as activating it would do.
+    disturb(windows);
+    bringToFront(alpha2, windows);
+
+    const CommandResult restore = pellory({"restore", "Titles"});
+    ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
+    EXPECT_EQ(probe.outerFrame(alpha1), frame1) << "Alpha 1 took another window's place";
+    EXPECT_EQ(probe.outerFrame(alpha2), frame2);
+    EXPECT_EQ(layout(windows), captured);
+    for (unsigned w : windows)
+        EXPECT_TRUE(probe.isViewable(w)) << w;
+}
+
 TEST_F(WholeAppRestoreTest, AStartedAppsLateWindowIsPlacedToo) {
     // An app that shows its second window 2.5 s after its first, after
     // placement has begun (1.2 s into the restore).

@@ -38,7 +38,7 @@ constexpr std::chrono::milliseconds sessionWriteDeadline = 60s;
 constexpr std::chrono::milliseconds quitDeadline = 60s;
 // The restore waits for Firefox's start before it hands over the URLs.
 constexpr std::chrono::milliseconds restoreDeadline =
-    std::chrono::duration_cast<std::chrono::milliseconds>(BrowserScriptBridge::browserStartTimeout) + 90s;
+    std::chrono::duration_cast<std::chrono::milliseconds>(BrowserPageOpener::browserStartTimeout) + 90s;
 
 /** Runs Qt's event loop until `condition` holds or `timeout` passed; the condition's last value. */
 bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

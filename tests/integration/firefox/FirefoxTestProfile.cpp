@@ -21,9 +21,7 @@ constexpr Preference preferences[] = {
     {"browser.sessionstore.interval", "500"},
     {"browser.sessionstore.interval.idle", "500"},
     {"browser.sessionstore.idleDelay", "3600"},
-    // A killed Firefox starts plain next time: no "restore session" page, no safe-mode question.
-    {"browser.sessionstore.resume_from_crash", "false"},
-    {"browser.sessionstore.max_resumed_crashes", "0"},
+    // No safe-mode question after a kill.
     {"toolkit.startup.max_resumed_crashes", "-1"},
     {"browser.startup.page", "0"},
     {"browser.startup.homepage", "\"about:blank\""},
@@ -125,6 +123,10 @@ QString FirefoxTestProfile::pageURL(int index) const {
     return QUrl::fromLocalFile(pagePath(m_home, index)).toString();
 }
 
+QString FirefoxTestProfile::recoveryFile() const {
+    return QDir(profileDirectory()).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4"));
+}
+
 QString FirefoxTestProfile::pageTitle(int index) {
     static const char* const names[] = {"One", "Two"};
     return QStringLiteral("Pellory Test Page %1").arg(QLatin1String(names[index]));
@@ -144,6 +146,10 @@ bool FirefoxTestProfile::write(QString* error) const {
     QByteArray userJs;
     for (const Preference& preference : preferences)
         userJs += QByteArray("user_pref(\"") + preference.name + "\", " + preference.value + ");\n";
+    // Otherwise a killed Firefox starts plain next time: no "restore session" page.
+    if (!restoresSessionAfterCrash)
+        userJs += "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"
+                  "user_pref(\"browser.sessionstore.max_resumed_crashes\", 0);\n";
     if (!writeFile(QDir(profileDirectory()).filePath(QStringLiteral("user.js")), userJs, error))
         return false;
 

@@ -16,6 +16,13 @@ class FirefoxTestProfile {
 public:
     explicit FirefoxTestProfile(QString homeDirectory);
 
+    /**
+     * Whether Firefox brings back its windows by itself when it starts after
+     * ending without quitting (killed, or SIGTERM), as it does by default.
+     * Off unless set: a killed Firefox then starts plain.
+     */
+    bool restoresSessionAfterCrash = false;
+
     /** Writes the profile and the pages; false with `error` set on failure. */
     bool write(QString* error) const;
 
@@ -25,6 +32,8 @@ public:
     QString pageURL(int index) const;
     /** The <title> of page `index`; Firefox shows it in the window title. */
     static QString pageTitle(int index);
+    /** The file of Firefox's session while it runs. */
+    QString recoveryFile() const;
 
     QString profileDirectory() const;
 

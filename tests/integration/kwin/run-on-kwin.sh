@@ -47,6 +47,13 @@ trap cleanup EXIT
 
 use_private_home "$session"
 mkdir "$session/bin"
+# Breeze 6 draws a one-pixel outline around every window, which widens the
+# frame around a Wayland client's surface; without it KWin 6 frames windows
+# as 5.27 does, and one set of expected sizes holds for both.
+printf '[Common]\nOutlineIntensity=OutlineOff\n' >"$XDG_CONFIG_HOME/breezerc"
+# Plasma 6 holds the pointer at the edge between two outputs for a while (an
+# edge barrier), so a test's pointer moved across outputs would stop there.
+printf '[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n' >"$XDG_CONFIG_HOME/kwinrc"
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=KDE
 export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1

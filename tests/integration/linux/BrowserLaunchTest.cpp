@@ -121,21 +121,27 @@ TEST_F(BrowserLaunch, EveryAwkwardURLArrivesAsExactlyOneArgument) {
         EXPECT_EQ(arrived.count(url), 1) << "not one launch with exactly " << url.toStdString();
 }
 
-TEST_F(BrowserLaunch, ABrowserThatIsMissingOrDiesFailsWithoutWaiting) {
+TEST_F(BrowserLaunch, ABrowserThatIsMissingOrDiesIsToldWithoutWaiting) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(restore(missing, {QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/")}),
               std::nullopt);
     EXPECT_LT(timer.elapsed(), 1000) << "an uninstalled browser was waited for";
 
+    // A browser that was started is not started again, whatever became of it:
+    // the answer says which pages did not open instead.
     timer.restart();
-    EXPECT_EQ(restore(dying, {QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/")}),
-              std::nullopt);
+    const ScriptOutcome died = bridge.runWithOutcome(BrowserRestoreScript::script(
+        dying, {QStringLiteral("https://a.example/"), QStringLiteral("https://b.example/")}));
+    EXPECT_EQ(died.answer, QStringLiteral("ok"));
+    EXPECT_EQ(died.unopenedPages, (std::vector<UnopenedPage>{
+                                      {"https://a.example/", "the browser ended without showing a window"},
+                                      {"https://b.example/", "the browser ended without showing a window"}}));
     // The bound is what a browser that keeps running without a window gets; one
     // that ended is not waited for.
-    EXPECT_LT(
-        std::chrono::milliseconds(timer.elapsed()),
-        std::chrono::duration_cast<std::chrono::milliseconds>(BrowserScriptBridge::browserStartTimeout) / 2);
+    EXPECT_LT(std::chrono::milliseconds(timer.elapsed()),
+              std::chrono::duration_cast<std::chrono::milliseconds>(BrowserPageOpener::browserStartTimeout) /
+                  2);
 }
 
 } // namespace

@@ -105,11 +105,44 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"WithoutDeleteProtocol", {"--no-delete-protocol"}, false, nullptr}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST_F(ApplicationControl, ActivatingAnAppRaisesAllItsWindowsInTheirOrder) {
+    // Two processes of one app, their windows interleaved with another app's:
+    // front to back alpha 1, beta, alpha 2 (other process), alpha 3.
+    auto& first = start({"--class", "x,PelloryAlpha", "--windows", "2", "--geometry", "300x200+100+100"});
+    auto& second = start({"--class", "x,PelloryAlpha", "--geometry", "300x200+200+150"});
+    auto& beta = start({"--class", "x,PelloryBeta", "--geometry", "300x200+300+200"});
+    const unsigned a1 = first.windows()[0], a3 = first.windows()[1], a2 = second.windows()[0];
+    const unsigned b = beta.windows()[0];
+    for (unsigned w : {a3, a2, b, a1}) {
+        ASSERT_TRUE(run("wmctrl -i -a " + std::to_string(w)));
+        ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == w; }));
+    }
+    const auto order = [&] {
+        std::vector<unsigned> ours;
+        for (unsigned w : probe.stackingFrontFirst()) {
+            if (w == a1 || w == a2 || w == a3 || w == b)
+                ours.push_back(w);
+        }
+        return ours;
+    };
+    ASSERT_EQ(order(), (std::vector<unsigned>{a1, b, a2, a3}));
+
+    server.activateApplication({first.pid(), second.pid()});
+    EXPECT_TRUE(waitUntil([&] { return order() == std::vector<unsigned>{a1, a2, a3, b}; }))
+        << "the app's windows come forward together, keeping their order";
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a1; }));
+
+    server.focusWindow(a3);
+    EXPECT_TRUE(waitUntil([&] { return order() == std::vector<unsigned>{a3, a1, a2, b}; }))
+        << "focusing one window moves only that one";
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a3; }));
+}
+
 TEST_F(ApplicationControl, UnknownProcessesReadAsTerminated) {
     const ProcessId unused = 0x3fffff; // above the default pid_max
     EXPECT_TRUE(server.isTerminated(unused));
     EXPECT_FALSE(server.applicationWindows(unused).has_value());
-    server.activateApplication(unused);
+    server.activateApplication({unused});
     server.terminateApplication(unused);
     EXPECT_TRUE(server.isTrusted(false));
 }

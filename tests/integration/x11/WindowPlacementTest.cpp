@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, RaiseOrder,
 TEST_F(WindowPlacement, ActivationFocusesTheAppsFrontmostWindow) {
     auto& a = start({"--windows", "2", "--geometry", "300x200+100+100"});
     auto& b = start({"--geometry", "300x200+600+100"});
-    server.activateApplication(b.pid());
+    server.activateApplication({b.pid()});
     EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == b.windows()[0]; }));
     ASSERT_TRUE(server.frontmostApplication().has_value());
     EXPECT_EQ(server.frontmostApplication()->pid, b.pid());
@@ -156,7 +156,7 @@ TEST_F(WindowPlacement, ActivationFocusesTheAppsFrontmostWindow) {
     ASSERT_TRUE(
         waitUntil([&] { return only(probe.stackingFrontFirst(), a.windows()).front() == a.windows()[0]; }));
     EXPECT_EQ(server.applicationWindows(a.pid()), (std::vector<WindowId>{a.windows()[0], a.windows()[1]}));
-    server.activateApplication(a.pid());
+    server.activateApplication({a.pid()});
     EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a.windows()[0]; }));
     EXPECT_EQ(server.frontmostApplication()->pid, a.pid());
 }
@@ -164,7 +164,7 @@ TEST_F(WindowPlacement, ActivationFocusesTheAppsFrontmostWindow) {
 TEST_F(WindowPlacement, ActivationBringsBackAMinimisedApp) {
     auto& a = start({"--iconic", "--geometry", "300x200+100+100"});
     ASSERT_TRUE(waitUntil([&] { return probe.hasState(a.windows()[0], "_NET_WM_STATE_HIDDEN"); }));
-    server.activateApplication(a.pid());
+    server.activateApplication({a.pid()});
     EXPECT_TRUE(waitUntil([&] { return !probe.hasState(a.windows()[0], "_NET_WM_STATE_HIDDEN"); }));
     EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == a.windows()[0]; }));
 }

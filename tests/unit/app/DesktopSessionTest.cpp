@@ -13,6 +13,7 @@ struct SessionCase {
     const char* waylandDisplay;
     const char* sessionType;
     bool kwinOnBus;
+    bool gnomeShellOnBus;
     Kind kind;
     const char* reason;
     bool asksBus;
@@ -25,7 +26,8 @@ TEST_P(BackendChoiceTable, SessionAndBusDecideTheBackend) {
     QStringList asked;
     const BusNameLookup bus = [&](const QString& name) {
         asked.push_back(name);
-        return c.kwinOnBus && name == QLatin1String("org.kde.KWin");
+        return (c.kwinOnBus && name == QLatin1String("org.kde.KWin")) ||
+               (c.gnomeShellOnBus && name == QLatin1String("org.gnome.Shell"));
     };
     const BackendChoice choice =
         chooseBackend({QString::fromUtf8(c.waylandDisplay), QString::fromUtf8(c.sessionType)}, bus);
@@ -35,21 +37,24 @@ TEST_P(BackendChoiceTable, SessionAndBusDecideTheBackend) {
     EXPECT_EQ(!asked.isEmpty(), c.asksBus) << asked.join(u' ').toStdString();
 }
 
-const char* const notKWin = "this Wayland session's compositor is not KWin";
+const char* const notKWin = "this Wayland session's compositor is neither KWin nor GNOME Shell";
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, BackendChoiceTable,
     ::testing::Values(
-        SessionCase{"X11Session", "", "x11", false, Kind::x11, "", false},
-        SessionCase{"NoSessionTypeNoWayland", "", "", false, Kind::x11, "", false},
-        SessionCase{"X11EvenWithKWinOnTheBus", "", "x11", true, Kind::x11, "", false},
-        SessionCase{"TtySession", "", "tty", false, Kind::x11, "", false},
-        SessionCase{"WaylandWithKWin", "wayland-0", "wayland", true, Kind::kwin, "", true},
-        SessionCase{"WaylandDisplayAloneWithKWin", "wayland-0", "", true, Kind::kwin, "", true},
-        SessionCase{"SessionTypeAloneWithKWin", "", "wayland", true, Kind::kwin, "", true},
-        SessionCase{"SessionTypeInCapitals", "", "Wayland", false, Kind::unavailable, notKWin, true},
-        SessionCase{"WaylandWithoutKWin", "wayland-0", "wayland", false, Kind::unavailable, notKWin, true},
-        SessionCase{"WaylandDisplayInAnX11TypedSession", "wayland-1", "x11", false, Kind::unavailable,
+        SessionCase{"X11Session", "", "x11", false, false, Kind::x11, "", false},
+        SessionCase{"NoSessionTypeNoWayland", "", "", false, false, Kind::x11, "", false},
+        SessionCase{"X11EvenWithKWinOnTheBus", "", "x11", true, false, Kind::x11, "", false},
+        SessionCase{"TtySession", "", "tty", false, false, Kind::x11, "", false},
+        SessionCase{"WaylandWithKWin", "wayland-0", "wayland", true, false, Kind::kwin, "", true},
+        SessionCase{"WaylandDisplayAloneWithKWin", "wayland-0", "", true, false, Kind::kwin, "", true},
+        SessionCase{"SessionTypeAloneWithKWin", "", "wayland", true, false, Kind::kwin, "", true},
+        SessionCase{"WaylandWithGnomeShell", "wayland-0", "wayland", false, true, Kind::gnome, "", true},
+        SessionCase{"KWinWinsOverAGnomeShellName", "wayland-0", "wayland", true, true, Kind::kwin, "", true},
+        SessionCase{"X11EvenWithGnomeShellOnTheBus", "", "x11", false, true, Kind::x11, "", false},
+        SessionCase{"SessionTypeInCapitals", "", "Wayland", false, false, Kind::unavailable, notKWin, true},
+        SessionCase{"WaylandWithoutKWin", "wayland-0", "wayland", false, false, Kind::unavailable, notKWin, true},
+        SessionCase{"WaylandDisplayInAnX11TypedSession", "wayland-1", "x11", false, false, Kind::unavailable,
                     notKWin, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

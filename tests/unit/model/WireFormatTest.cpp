@@ -1,5 +1,6 @@
 #include "model/WireFormat.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace pellory::test {
@@ -16,7 +17,7 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 }
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
 }
 
 const Case cases[] = {
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimestampParseTest, ::testing::ValuesIn(cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimestampFormatTest, WritesUtcWholeSeconds) {
-    const QDateTime local(QDate(2024, 5, 1), QTime(11, 30, 0, 999), Qt::OffsetFromUTC, 7200);
+    const QDateTime local(QDate(2024, 5, 1), QTime(11, 30, 0, 999), QTimeZone(7200));
     EXPECT_EQ(WireFormat::formatTimestamp(local), "2024-05-01T09:30:00Z");
 }
 

@@ -2,6 +2,7 @@
 #include "tests/unit/model/JsonEdit.h"
 
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ QByteArray edited(const std::vector<Edit>& edits) {
 }
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
 }
 
 const Case cases[] = {

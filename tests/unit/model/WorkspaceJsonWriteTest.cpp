@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -17,8 +18,8 @@ WorkspaceState smallWorkspace() {
     state.name = "Desk";
     state.icon = "rectangle.3.group";
     state.accentHex = "#5B8CFF";
-    state.createdAt = QDateTime(QDate(2024, 5, 1), QTime(11, 30, 0, 999), Qt::OffsetFromUTC, 2 * 3600);
-    state.updatedAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 5, 250), Qt::UTC);
+    state.createdAt = QDateTime(QDate(2024, 5, 1), QTime(11, 30, 0, 999), QTimeZone(2 * 3600));
+    state.updatedAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 5, 250), QTimeZone::utc());
     state.launches = {{QUuid("{0f0e0d0c-0b0a-0908-0706-050403020100}"),
                        "firefox-esr",
                        "Firefox",
@@ -180,7 +181,7 @@ TEST(WorkspaceJsonWriteTest, UnwritableValuesStillGiveAReadableFile) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->front().windows[0].frame.x, 0.0);
     EXPECT_EQ(decoded->front().windows[0].frame.width, 0.0);
-    EXPECT_EQ(decoded->front().updatedAt, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_EQ(decoded->front().updatedAt, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
 }
 
 TEST(WorkspaceJsonWriteTest, EmptyListIsAnEmptyArray) {

@@ -63,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"fieldCodeAsProgram", "%u", std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST(DesktopExec, WithoutAURLTheFieldCodesOfURLsBecomeNothing) {
+    const auto bare = [](const char* exec) {
+        return DesktopExec::commandWithoutURL(*DesktopExec::split(QString::fromUtf8(exec)), fields);
+    };
+    EXPECT_EQ(bare("/usr/lib/firefox-esr/firefox-esr %u"), QStringList{"/usr/lib/firefox-esr/firefox-esr"});
+    EXPECT_EQ(bare("browser --url=%u %i"), (QStringList{"browser", "--url=", "--icon", "web-browser"}));
+    EXPECT_EQ(bare("flatpak run --file-forwarding org.mozilla.firefox @@u %u @@"),
+              (QStringList{"flatpak", "run", "--file-forwarding", "org.mozilla.firefox", "@@u", "@@"}));
+    EXPECT_EQ(bare("browser --new-tab"), (QStringList{"browser", "--new-tab"}));
+    EXPECT_EQ(bare("browser %x"), std::nullopt);
+    EXPECT_EQ(bare("%u"), std::nullopt);
+}
+
 TEST(DesktopExec, FileCodesGetTheLocalPathOfAFileURL) {
     const QStringList arguments = {"viewer", "%f"};
     EXPECT_EQ(DesktopExec::commandForURL(arguments, "file:///tmp/it's%20here.html", {}, fields),

@@ -93,6 +93,17 @@ const MessageCase messageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CaptureMessageTest, ::testing::ValuesIn(messageCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(CaptureMessage, BrowserWindowsSavedWithoutTheirPageAreToldFirst) {
+    WorkspaceState state;
+    state.name = QStringLiteral("Fox");
+    state.launches = {{QUuid::createUuid(), "firefox-esr", "Firefox ESR", {}, {}}};
+    const QStringList warning = PlatformProfile::linuxDesktop().captureWarningBrowsers;
+    EXPECT_EQ(StoreStatusText::captured(state, "Saved", warning, {{"Firefox ESR", 2, 1, {"B"}}}),
+              "Saved Fox, but 1 Firefox ESR window was saved without its page.");
+    EXPECT_EQ(StoreStatusText::captured(state, "Updated", warning, {{"Firefox ESR", 2, 2, {}}}),
+              "Updated Fox, but 2 Firefox ESR windows were saved without their pages.");
+}
+
 // --- Capture through the store --------------------------------------------------
 
 class StoreCaptureTest : public StoreFixture {

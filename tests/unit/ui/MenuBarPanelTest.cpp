@@ -2,12 +2,14 @@
 
 #include "app/ui/CameraButton.h"
 #include "app/ui/StateCard.h"
+#include "tests/fakes/FakeOwnWindows.h"
 #include "tests/unit/ui/CaseName.h"
 #include "tests/unit/ui/UiStoreFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 namespace pellory::test {
@@ -175,6 +177,54 @@ TEST_F(MenuBarPanelTest, QuickCaptureRowGrowsThePanel) {
     panel->setShowingQuickCapture(true, false);
     EXPECT_GT(panel->height(), closed);
     EXPECT_EQ(panel->width(), MenuBarPanel::panelWidth);
+}
+
+/** The panel as a Wayland client shows it: the session places it, and it closes when it loses the keyboard.
+ */
+class SessionPlacedPanel : public MenuBarPanelTest {
+protected:
+    FakeOwnWindows session;
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    void open() {
+        startStore(numbered(2));
+        panel = std::make_unique<MenuBarPanel>(*store);
+        panel->placeThrough(session);
+    }
+};
+
+TEST_F(SessionPlacedPanel, TheSessionPutsTheShownPanelBesideTheAnchor) {
+    open();
+    const QRect anchor(screen.center(), QSize(1, 1));
+    panel->popUp(anchor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.placed.empty(); }, 2000)) << "never placed";
+    ASSERT_EQ(session.placed.size(), 1u);
+    const FakeOwnWindows::Placed& placed = session.placed.front();
+    EXPECT_EQ(placed.title, panel->windowTitle());
+    EXPECT_TRUE(placed.shown) << "asked before the window was on screen, where the session cannot find it";
+    // Centred under the anchor, as the popup is placed by Qt.
+    EXPECT_EQ(placed.topLeft,
+              QPoint(anchor.center().x() - MenuBarPanel::panelWidth / 2, anchor.bottom() + 6));
+    EXPECT_EQ(panel->windowType(), Qt::Tool) << "a Wayland client cannot show a parentless popup";
+
+    // Shown again, placed again: the session forgets a hidden window's place.
+    panel->hide();
+    panel->popUp(anchor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.placed.size() == 2; }, 2000));
+}
+
+TEST_F(SessionPlacedPanel, ClosesWhenAnotherWindowTakesTheKeyboard) {
+    open();
+    bool hidden = false;
+    QObject::connect(panel.get(), &MenuBarPanel::hidden, [&] { hidden = true; });
+    panel->popUp(QRect(screen.center(), QSize(1, 1)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 1000));
+    EXPECT_TRUE(hidden);
 }
 
 struct CardCase {

@@ -2,10 +2,12 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
+#include "tests/fakes/FakeOwnWindows.h"
 #include "tests/unit/ui/UiStoreFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 
 namespace pellory::test {
 namespace {
@@ -41,6 +43,21 @@ TEST_F(TrayApplicationTest, SettingsBringsTheSameWindowForward) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         mainWindows += qobject_cast<MainWindow*>(widget) ? 1 : 0;
     EXPECT_EQ(mainWindows, 1);
+}
+
+TEST_F(TrayApplicationTest, WhereTheTrayDoesNotSayTheIconsPlaceThePanelOpensAtThePointer) {
+    startStore(numbered(2));
+    FakeOwnWindows session;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    session.pointer = QPoint(screen.center().x(), screen.top() + 40);
+    TrayApplication application(ViewContext{*store, screens, time, std::nullopt, &session});
+    application.togglePanel();
+    MenuBarPanel* panel = application.panel();
+    ASSERT_TRUE(panel->isVisible());
+    // Just under the pointer, centred on it.
+    EXPECT_EQ(panel->x() + panel->width() / 2, session.pointer->x());
+    EXPECT_GT(panel->y(), session.pointer->y());
+    EXPECT_LE(panel->y(), session.pointer->y() + 10);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "workspace/BrowserRestoreScript.h"
 #include "workspace/WindowFrameRestorer.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -248,7 +249,10 @@ TEST_F(RestoreFixture, AppsAreRaisedFromTheBackSoTheSavedStackingReturns) {
     time.runUntilIdle();
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
               (QStringList{"raiseWindow 70", "raiseWindow 60", "raiseWindow 51", "raiseWindow 50"}));
-    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")), QStringList{"activateApplication 5"});
+    // Focusing the front window alone: activating the whole app would raise
+    // its windows again, in the order a lagging window manager still shows.
+    EXPECT_EQ(windows.callTexts(QStringLiteral("focusWindow")), QStringList{"focusWindow 50"});
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
 }
 
 TEST_F(RestoreFixture, WaitsForLateWindowsByPolling) {
@@ -303,10 +307,11 @@ TEST_F(RestoreFixture, NotRunningAppsAreSkippedInLayoutOnly) {
               QStringList{QStringLiteral("setWindowFrame 60 200,200 300x300")});
     // The frontmost saved window's app is not running: no activation, no pointer move.
     EXPECT_TRUE(windows.callTexts(QStringLiteral("activateApplication")).isEmpty());
+    EXPECT_TRUE(windows.callTexts(QStringLiteral("focusWindow")).isEmpty());
     EXPECT_TRUE(windows.callTexts(QStringLiteral("warpPointer")).isEmpty());
 }
 
-TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer) {
+TEST_F(RestoreFixture, FocusesTheFrontmostSavedWindowAndCentresThePointer) {
     addApp(5, QStringLiteral("a.A"), {50});
     addApp(6, QStringLiteral("b.B"), {60, 61});
     state.windows = {saved(QStringLiteral("a.A"), 2, QRectF(0, 0, 400, 400)),
@@ -315,7 +320,7 @@ TEST_F(RestoreFixture, ActivatesTheFrontmostSavedWindowsAppAndCentresThePointer)
     service->restore(state, RestoreBehavior::layoutOnly);
     time.runUntilIdle();
     const QStringList tail = windows.callTexts().mid(windows.callTexts().size() - 3);
-    EXPECT_EQ(tail, (QStringList{"activateApplication 6", "windowFrame 60", "warpPointer 500,350"}));
+    EXPECT_EQ(tail, (QStringList{"focusWindow 60", "windowFrame 60", "warpPointer 500,350"}));
 }
 
 struct ProcessesCase {
@@ -324,7 +329,6 @@ struct ProcessesCase {
     std::vector<WindowId> onScreen;                                     ///< front first, other apps' too
     int savedWindows;
     std::vector<WindowId> paired; ///< the live window placed on saved window 0, 1, ...
-    ProcessId activated;
 };
 
 class ProcessesTest : public RestoreFixture, public testing::WithParamInterface<ProcessesCase> {};
@@ -350,8 +354,8 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
     }
     EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")), placed);
     EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")), raised);
-    EXPECT_EQ(windows.callTexts(QStringLiteral("activateApplication")),
-              QStringList{QStringLiteral("activateApplication %1").arg(c.activated)});
+    EXPECT_EQ(windows.callTexts(QStringLiteral("focusWindow")),
+              QStringList{QStringLiteral("focusWindow %1").arg(c.paired.front())});
     // The pointer lands on the window placed on the frontmost saved frame.
     EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 250,250"});
 }
@@ -359,13 +363,13 @@ TEST_P(ProcessesTest, AllProcessesOfAnAppArePlacedAsOneAppFrontToBack) {
 INSTANTIATE_TEST_SUITE_P(
     Processes, ProcessesTest,
     testing::Values(
-        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}, 6},
+        ProcessesCase{"oneWindowEach", {{5, {50}}, {6, {60}}}, {60, 50}, 2, {60, 50}},
         ProcessesCase{
-            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}, 5},
-        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}, 6},
+            "interleavedWithAnotherApp", {{5, {50, 51}}, {6, {60}}}, {50, 70, 60, 51}, 3, {50, 60, 51}},
+        ProcessesCase{"windowsOffScreenComeLast", {{5, {50}}, {6, {60, 61}}}, {61, 50}, 3, {61, 50, 60}},
         ProcessesCase{
-            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}, 7},
-        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}, 6}),
+            "moreLiveWindowsThanSaved", {{5, {50}}, {6, {60}}, {7, {70}}}, {70, 60, 50}, 2, {70, 60}},
+        ProcessesCase{"oneProcessWithoutWindows", {{5, {}}, {6, {60, 61}}}, {}, 2, {60, 61}}),
     CaseName());
 
 struct ColdStartCase {
@@ -616,6 +620,38 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     CaseName());
 
+TEST_F(RestoreFixture, PagesHandedToTheBrowserAreNotOpenedAgainWhenSomeDidNotOpen) {
+    // The runner gave the browser both pages and the browser refused one: it may
+    // have opened it all the same, and the other one surely, so nothing goes out again.
+    launcher.installed = {QStringLiteral("com.google.Chrome")};
+    scripts.outcome = [](const QString&) {
+        return ScriptOutcome{
+            QStringLiteral("ok"), {{"https://b.example/", "the browser did not take it"}}, {}, false};
+    };
+    state.launches = {
+        target(QStringLiteral("com.google.Chrome"), {"https://a.example/", "https://b.example/"})};
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(scripts.scripts.size(), 1);
+    EXPECT_TRUE(launcher.actions().isEmpty());
+    EXPECT_EQ(service->pendingDelayedWork(), 0);
+    // The restore says so instead of calling itself done.
+    EXPECT_EQ(service->takeProblemsAfter(before),
+              QStringList{"com.google.Chrome did not open https://b.example/: the browser did not take it."});
+}
+
+TEST_F(RestoreFixture, PagesOfABrowserThatIsNotInstalledAreReported) {
+    scripts.answer = [](const QString&) { return std::nullopt; };
+    state.launches = {target(QStringLiteral("com.google.Chrome"), {"https://a.example/"})};
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::launchOnly);
+    time.runUntilIdle();
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{"com.google.Chrome did not open https://a.example/: the browser is not installed."});
+}
+
 TEST_F(RestoreFixture, ARunningBrowserComesForwardAndOneNotRunningIsLeftToTheScript) {
     // Started bare, a browser would show a blank window besides the saved pages;
     // the script starts it with a page instead.
@@ -660,6 +696,71 @@ TEST_F(RestoreFixture, TheWorkspacesAppsStayAndEveryAppWithASavedWindowIsShown) 
                            "showApplicationWindows b.B,a.A"}));
     EXPECT_EQ(launcher.actions(),
               (QStringList{"openApplication a.A activate", "openApplication c.C activate"}));
+}
+
+TEST_F(RestoreFixture, EveryFrameGoesInOneRequestBeforeAnyRaise) {
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    addApp(6, QStringLiteral("b.B"), {60});
+    state.windows = {saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400)),
+                     saved(QStringLiteral("b.B"), 1, QRectF(100, 100, 400, 400)),
+                     saved(QStringLiteral("a.A"), 2, QRectF(200, 200, 400, 400))};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+
+    const QStringList calls = windows.callTexts();
+    EXPECT_EQ(windows.callTexts(QStringLiteral("frameBatch")), QStringList{"frameBatch 3"});
+    const auto batch = calls.indexOf(QStringLiteral("frameBatch 3"));
+    const auto firstRaise = calls.indexOf(QRegularExpression(QStringLiteral("raiseWindow .*")));
+    ASSERT_GE(firstRaise, 0);
+    EXPECT_LT(batch, firstRaise);
+    EXPECT_EQ(calls.lastIndexOf(QRegularExpression(QStringLiteral("setWindowFrame .*"))), batch + 3);
+}
+
+TEST_F(RestoreFixture, AnAppsWindowsKeepTheirFramesWhenTheirStackingChanged) {
+    // Since the capture the app's back window came to the front.
+    addApp(5, QStringLiteral("a.A"), {51, 50});
+    windows.titles = {{50, QStringLiteral("Front")}, {51, QStringLiteral("Back")}};
+    WindowSnapshot front = saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400));
+    front.title = QStringLiteral("Front");
+    WindowSnapshot back = saved(QStringLiteral("a.A"), 1, QRectF(500, 0, 400, 400));
+    back.title = QStringLiteral("Back");
+    state.windows = {front, back};
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+
+    EXPECT_EQ(windows.callTexts(QStringLiteral("setWindowFrame")),
+              (QStringList{"setWindowFrame 50 0,0 400x400", "setWindowFrame 51 500,0 400x400"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("raiseWindow")),
+              (QStringList{"raiseWindow 51", "raiseWindow 50"}));
+    EXPECT_EQ(windows.callTexts(QStringLiteral("warpPointer")), QStringList{"warpPointer 200,200"});
+}
+
+TEST_F(RestoreFixture, WindowsThatDidNotTakeTheirFramesAreTheRestoresProblem) {
+    addApp(5, QStringLiteral("a.A"), {50, 51});
+    windows.titles = {{50, QStringLiteral("Notes")}, {51, QStringLiteral("Draft")}};
+    windows.refusesFrames = {51};
+    WindowSnapshot notes = saved(QStringLiteral("a.A"), 0, QRectF(0, 0, 400, 400));
+    notes.title = QStringLiteral("Notes");
+    WindowSnapshot draft = saved(QStringLiteral("a.A"), 1, QRectF(500, 0, 400, 400));
+    draft.title = QStringLiteral("Draft");
+    draft.appName = QStringLiteral("Editor");
+    state.name = QStringLiteral("Work");
+    state.windows = {notes, draft};
+
+    const std::uint64_t before = service->restoresStarted();
+    service->restore(state, RestoreBehavior::layoutOnly);
+    EXPECT_EQ(service->restoresStarted(), before + 1);
+    time.runUntilIdle();
+
+    EXPECT_EQ(
+        service->takeProblemsAfter(before),
+        QStringList{QStringLiteral("Windows of \u201cWork\u201d not placed: Editor \u201cDraft\u201d.")});
+    // Handed over once; a restore where every window lands has none.
+    EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
+    windows.refusesFrames.clear();
+    service->restore(state, RestoreBehavior::layoutOnly);
+    time.runUntilIdle();
+    EXPECT_TRUE(service->takeProblemsAfter(before).isEmpty());
 }
 
 } // namespace

@@ -274,5 +274,99 @@ TEST_F(SnapshotFixture, BuildsTheWholeRecord) {
     EXPECT_NE(state.windows[0].id, state.windows[1].id);
 }
 
+struct WithoutPageCase {
+    const char* name;
+    QStringList windowTitles; ///< the browser's captured windows, front to back
+    int pageCount;
+    QStringList pageTitles;
+    std::optional<WindowsWithoutPage> expected;
+};
+
+void PrintTo(const WithoutPageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowsWithoutPageTest : public testing::TestWithParam<WithoutPageCase> {};
+
+TEST_P(WindowsWithoutPageTest, NamesTheWindowsWhosePageWasNotTold) {
+    const WithoutPageCase& c = GetParam();
+    EXPECT_EQ(WindowsWithoutPage::find(QStringLiteral("Firefox"), c.windowTitles, c.pageCount, c.pageTitles),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, WindowsWithoutPageTest,
+    testing::Values(
+        WithoutPageCase{"everyWindowHasItsPage", {"A — Firefox", "B — Firefox"}, 2, {"A", "B"}, std::nullopt},
+        WithoutPageCase{"moreURLsThanWindows", {"A — Firefox"}, 2, {"A", "B"}, std::nullopt},
+        WithoutPageCase{"newestWindowUnknown",
+                        {"B — Firefox", "A — Firefox"},
+                        1,
+                        {"A"},
+                        WindowsWithoutPage{"Firefox", 2, 1, {"B — Firefox"}}},
+        // KWin numbers windows whose titles repeat; a title begins with its page's.
+        WithoutPageCase{"repeatedTitles",
+                        {"A — Firefox <2>", "A — Firefox", "C — Firefox"},
+                        2,
+                        {"A", "A"},
+                        WindowsWithoutPage{"Firefox", 3, 1, {"C — Firefox"}}},
+        WithoutPageCase{"noPageAtAll",
+                        {"A — Firefox", "B — Firefox"},
+                        0,
+                        {},
+                        WindowsWithoutPage{"Firefox", 2, 2, {"A — Firefox", "B — Firefox"}}},
+        // A page whose title changed since: which window lacks its page cannot be told.
+        WithoutPageCase{"titlesDoNotTell",
+                        {"(3) Inbox — Firefox", "B — Firefox"},
+                        1,
+                        {"Inbox"},
+                        WindowsWithoutPage{"Firefox", 2, 1, {}}},
+        WithoutPageCase{"titlesUnknown", {"A", "B", "C"}, 1, {}, WindowsWithoutPage{"Firefox", 3, 2, {}}}),
+    CaseName());
+
+TEST(WindowsWithoutPageText, SaysWhichWindowsOrHowMany) {
+    EXPECT_EQ((WindowsWithoutPage{"Firefox ESR", 2, 1, {"PageBeta — Mozilla Firefox"}}.describe()),
+              QStringList{
+                  "Firefox ESR window \u201CPageBeta — Mozilla Firefox\u201D was saved without its page: the "
+                  "browser had not recorded it yet."});
+    EXPECT_EQ((WindowsWithoutPage{"Firefox", 3, 1, {}}.describe()),
+              QStringList{
+                  "1 of 3 Firefox windows was saved without its page: the browser had not recorded it yet."});
+    EXPECT_EQ(
+        (WindowsWithoutPage{"Firefox", 3, 2, {}}.describe()),
+        QStringList{"2 of 3 Firefox windows were saved without their pages: the browser had not recorded "
+                    "them yet."});
+}
+
+TEST_F(SnapshotFixture, ABrowserWithMoreWindowsThanPagesIsReported) {
+    profile = PlatformProfile::linuxDesktop();
+    windows.apps = {app(10, QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR")),
+                    app(11, QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR")),
+                    app(20, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"))};
+    windows.windowList = {window(1, 10, QRectF(0, 0, 500, 500), QStringLiteral("PageB — Mozilla Firefox")),
+                          window(2, 20, QRectF(0, 0, 500, 500), QStringLiteral("notes.txt")),
+                          window(3, 11, QRectF(0, 0, 500, 500), QStringLiteral("PageA — Mozilla Firefox"))};
+    scripts.outcome = [](const QString& script) {
+        if (!script.contains(QLatin1String("\"firefox-esr\"")))
+            return ScriptOutcome{};
+        return ScriptOutcome{QStringLiteral("https://a/"), {}, {QStringLiteral("PageA")}, true};
+    };
+    std::vector<WindowsWithoutPage> withoutPage;
+    const WorkspaceState state = service(profile).captureWorkspace(QStringLiteral("Fox"), QString(),
+                                                                   QString(), QString(), &withoutPage);
+    // Two processes of one browser are one browser: told once, for all its windows.
+    EXPECT_EQ(withoutPage,
+              (std::vector<WindowsWithoutPage>{{"Firefox ESR", 2, 1, {"PageB — Mozilla Firefox"}}}));
+    EXPECT_EQ(state.launches.size(), 3u);
+
+    // A browser that recorded every window it shows is not reported, whatever it answered.
+    scripts.outcome = [](const QString&) {
+        return ScriptOutcome{QStringLiteral("https://a/"), {}, {}, false};
+    };
+    withoutPage.clear();
+    service(profile).captureWorkspace(QStringLiteral("Fox"), QString(), QString(), QString(), &withoutPage);
+    EXPECT_TRUE(withoutPage.empty());
+}
+
 } // namespace
 } // namespace pellory::test

@@ -58,6 +58,14 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QRasterWindow::resizeEvent(event);
+        // Qt 6.8 takes whatever size the compositor configures, below the
+        // window's minimum too (Qt 6.4 kept to it): keep to it here, as the
+        // tests expect of a client with a minimum size.
+        const QSize kept = size().expandedTo(minimumSize());
+        if (kept != size()) {
+            resize(kept);
+            return;
+        }
         if (m_wasExposed)
             say(QStringLiteral("size %1 %2 %3").arg(m_number).arg(width()).arg(height()));
     }

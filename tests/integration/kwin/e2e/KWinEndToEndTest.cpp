@@ -34,55 +34,6 @@ public:
     }
 };
 
-/** The Wayland-native test client: two windows titled "Wl 1" and "Wl 2" of one app. */
-class WaylandApp {
-public:
-    WaylandApp() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(
-            QStringLiteral(PELLORY_WAYLAND_TEST_CLIENT),
-            {"--app-id", waylandAppId, "--windows", "2", "--title", "Wl %n", "--size", "400x300"});
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_ready && timer.elapsed() < 15000 && m_process.state() != QProcess::NotRunning)
-            drain(100);
-    }
-    ~WaylandApp() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool isReady() const { return m_ready; }
-    /** Waits up to `within` for window `number` to report a client size that `fits`; the last one reported.
-     */
-    std::optional<QSize> size(int number, const std::function<bool(QSize)>& fits,
-                              std::chrono::milliseconds within) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!(m_sizes.count(number) && fits(m_sizes[number])) && timer.elapsed() < within.count())
-            drain(50);
-        return m_sizes.count(number) ? std::optional<QSize>(m_sizes[number]) : std::nullopt;
-    }
-
-private:
-    void drain(int waitMs) {
-        if (!m_process.canReadLine())
-            m_process.waitForReadyRead(waitMs);
-        while (m_process.canReadLine()) {
-            const QStringList words = QString::fromUtf8(m_process.readLine()).trimmed().split(' ');
-            if (words.value(0) == QLatin1String("ready"))
-                m_ready = true;
-            else if (words.value(0) == QLatin1String("size") && words.size() == 4)
-                m_sizes[words[1].toInt()] = QSize(words[2].toInt(), words[3].toInt());
-        }
-    }
-
-    QProcess m_process;
-    bool m_ready = false;
-    std::map<int, QSize> m_sizes;
-};
-
 /** A window as the user sees it: its title and outer frame, listed front first. */
 struct Seen {
     QString title;
@@ -110,17 +61,6 @@ const std::vector<Seen> arranged{{"Wl 1", QRectF(120, 90, 640, 420)},
 const std::vector<Seen> disturbed{{"Alpha 1", QRectF(60, 620, 520, 360)},
                                   {"Wl 2", QRectF(700, 100, 480, 320)},
                                   {"Wl 1", QRectF(1000, 560, 420, 300)}};
-
-/**
- * What the user sees of `windows`: which app's window lies where, front first.
- * A restore pairs an app's saved windows with its live ones by stacking
- * position, so two windows of one app may trade places; the layout stays.
- */
-std::vector<Seen> layoutOf(std::vector<Seen> windows) {
-    for (Seen& seen : windows)
-        seen.title = seen.title.section(' ', 0, 0);
-    return windows;
-}
 
 /**
  * One arrangement of a Wayland-native app (two windows) and an Xwayland app,
@@ -205,9 +145,12 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return windowTitled(shared->otherTitle).has_value(); }));
         }
     }
-    /** What the user sees once W came back as `expected`: the layout, nothing of W minimised. */
+    /**
+     * What the user sees once W came back as `expected`: every window on its own
+     * frame (two windows of one app never trade places), nothing of W minimised.
+     */
     void expectShown(const std::vector<Seen>& expected) {
-        EXPECT_TRUE(waitUntil([&] { return layoutOf(ours()) == layoutOf(expected); }))
+        EXPECT_TRUE(waitUntil([&] { return ours() == expected; }))
             << "shown " << ::testing::PrintToString(ours()) << "\nwanted "
             << ::testing::PrintToString(expected);
         // The X window as Xwayland has it, the Wayland windows as their client drew them: as wide as
@@ -238,7 +181,8 @@ protected:
     }
 
     struct Shared {
-        std::unique_ptr<WaylandApp> wayland = std::make_unique<WaylandApp>();
+        std::unique_ptr<WaylandTestClient> wayland =
+            std::make_unique<WaylandTestClient>(waylandAppId, QStringLiteral("Wl %n"), QSize(400, 300));
         Client alpha{"pelloryalpha,PelloryAlpha", "Alpha %n", {"640x480+700+300"}};
         std::unique_ptr<Client> other;
         QString otherTitle;
@@ -282,7 +226,7 @@ TEST_F(KWinEndToEnd, RestoreLaunchesTheWaylandAppThroughItsEntry) {
     const CommandResult restore = pellory({"restore", "W"});
     ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
     // Both windows of the launched app, placed and stacked with the X app's.
-    EXPECT_TRUE(waitUntil([&] { return layoutOf(ours()) == layoutOf(arranged); }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return ours() == arranged; }, 15s))
         << "shown " << ::testing::PrintToString(ours());
     EXPECT_EQ(probe.outerFrame(shared->alpha.windows().front()), arranged.back().frame.toRect());
 
@@ -292,7 +236,8 @@ TEST_F(KWinEndToEnd, RestoreLaunchesTheWaylandAppThroughItsEntry) {
             ::kill(pid_t(app.pid), SIGTERM);
     }
     ASSERT_TRUE(waitUntil([&] { return ours().size() == 1; }));
-    shared->wayland = std::make_unique<WaylandApp>();
+    shared->wayland =
+        std::make_unique<WaylandTestClient>(waylandAppId, QStringLiteral("Wl %n"), QSize(400, 300));
     ASSERT_TRUE(shared->wayland->isReady());
     ASSERT_TRUE(waitUntil([&] { return ours().size() == 3; }));
 }

@@ -1,9 +1,11 @@
 /*
  * pellory-kwin-press-keys KEYCODE...
+ * pellory-kwin-press-keys --pointer X Y
  *
  * Presses the evdev keycodes in order and releases them in reverse, through
- * KWin's fake-input protocol, as a user holding a chord would. KWin offers the
- * protocol to any client only with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1.
+ * KWin's fake-input protocol, as a user holding a chord would; or moves the
+ * pointer to X,Y of the whole layout. KWin offers the protocol to any client
+ * only with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1.
  * Example: 29 125 2 is Ctrl+Meta+1 (LeftCtrl, LeftMeta, the digit 1).
  * Exit status 0 once KWin has received every event, 1 on any failure.
  */
@@ -34,23 +36,34 @@ static void globalRemove(void* data, struct wl_registry* registry, uint32_t name
 
 static const struct wl_registry_listener registryListener = {global, globalRemove};
 
+static int number(const char* program, const char* text, unsigned long limit, unsigned long* value) {
+    char* end = NULL;
+    errno = 0;
+    *value = strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || *value > limit) {
+        fprintf(stderr, "%s: not a number up to %lu: %s\n", program, limit, text);
+        return 0;
+    }
+    return 1;
+}
+
 int main(int argc, char** argv) {
+    const int pointer = argc == 4 && strcmp(argv[1], "--pointer") == 0;
     if (argc < 2 || argc - 1 > maxKeys) {
-        fprintf(stderr, "usage: %s KEYCODE... (at most %d)\n", argv[0], maxKeys);
+        fprintf(stderr, "usage: %s KEYCODE... (at most %d) | --pointer X Y\n", argv[0], maxKeys);
         return 1;
     }
+    unsigned long at[2] = {0, 0};
+    if (pointer && !(number(argv[0], argv[2], 100000, &at[0]) && number(argv[0], argv[3], 100000, &at[1])))
+        return 1;
     uint32_t keys[maxKeys];
-    for (int i = 1; i < argc; ++i) {
-        char* end = NULL;
-        errno = 0;
-        const unsigned long code = strtoul(argv[i], &end, 10);
-        if (errno != 0 || end == argv[i] || *end != '\0' || code > 0xffff) {
-            fprintf(stderr, "%s: not a keycode: %s\n", argv[0], argv[i]);
+    for (int i = 1; i < argc && !pointer; ++i) {
+        unsigned long code = 0;
+        if (!number(argv[0], argv[i], 0xffff, &code))
             return 1;
-        }
         keys[i - 1] = (uint32_t)code;
     }
-    const int count = argc - 1;
+    const int count = pointer ? 0 : argc - 1;
 
     struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
@@ -65,6 +78,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(fakeInput, "pellory tests", "pressing global shortcuts");
+    if (pointer)
+        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_int((int)at[0]),
+                                                        wl_fixed_from_int((int)at[1]));
     for (int i = 0; i < count; ++i)
         org_kde_kwin_fake_input_keyboard_key(fakeInput, keys[i], keyPressed);
     for (int i = count - 1; i >= 0; --i)

@@ -34,9 +34,9 @@ TEST_F(KWinApplicationControl, HideOthersMinimisesOnlyOtherAppsAndShowBringsThem
 TEST_F(KWinApplicationControl, ActivatingAnAppFocusesItsFrontWindow) {
     auto& first = startWayland({"--app-id", "org.pellory.First", "--windows", "2"});
     auto& second = startX11({"--class", "second,PellorySecond", "--geometry", "300x200+900+200"});
-    server.activateApplication(first.pid());
+    server.activateApplication({first.pid()});
     ASSERT_EQ(server.frontmostApplication().value_or(RunningApplication{}).pid, first.pid());
-    server.activateApplication(second.pid());
+    server.activateApplication({second.pid()});
     EXPECT_EQ(server.frontmostApplication().value_or(RunningApplication{}).pid, second.pid());
     EXPECT_EQ(probe.activeWindow(), second.windows()[0]);
     EXPECT_EQ(onScreenOf({&first, &second}).front().ownerPid, second.pid());

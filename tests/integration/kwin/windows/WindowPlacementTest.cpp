@@ -70,6 +70,30 @@ TEST_F(KWinFixture, AClientKeepingAnotherSizeStillGetsItsPlaceAndLaterFrames) {
     EXPECT_EQ(server.windowFrame(window), next);
 }
 
+TEST_F(KWinFixture, FramesSetRightAfterAnActivationLandInOneCall) {
+    // A restore activates windows and then places them; KWin 6 may drop a frame
+    // sent just after an activation, which the call must notice and mend.
+    TestClient& wayland = startWayland({"--app-id", "org.pellory.Batch", "--windows", "2", "--size", "400x300"});
+    TestClient& x11 = startX11({"--class", "batch,PelloryBatch", "--geometry", "400x300+100+100"});
+    const std::vector<WindowId> waylandWindows = windowsOf(wayland);
+    const WindowId xWindow = windowsOf(x11).at(0);
+    const std::vector<WindowPlacement> placements{{waylandWindows.at(0), QRectF(100, 80, 500, 400)},
+                                                  {waylandWindows.at(1), QRectF(2000, 120, 600, 300)},
+                                                  {xWindow, QRectF(700, 500, 450, 350)}};
+    for (int round = 0; round < 2; ++round) {
+        server.activateApplication({ProcessId(x11.pid())});
+        server.raiseWindow(waylandWindows.at(1));
+        std::vector<WindowPlacement> shifted = placements;
+        for (WindowPlacement& p : shifted)
+            p.frame.translate(round * 40, round * 30);
+        EXPECT_TRUE(server.setWindowFrames(shifted).empty()) << "round " << round;
+        // Landed when the call returns, not seconds later.
+        for (const WindowPlacement& p : shifted)
+            EXPECT_EQ(server.windowFrame(p.window), p.frame) << "round " << round << " window " << p.window;
+        EXPECT_EQ(probe.outerFrame(x11.windows()[0]), shifted.back().frame.toRect()) << "as Xwayland sees it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, KWinPlacement,
     ::testing::Values(PlacementCase{"WaylandOnFirstOutput", true, false, QRectF(150, 120, 640, 480)},

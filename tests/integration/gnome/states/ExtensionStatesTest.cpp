@@ -1,0 +1,135 @@
+// Pellory in a GNOME session whose extension is in each state a user may meet:
+// what the window-control check says, what the prompt does, and what the
+// command line prints. run-on-gnome.sh sets the state up before the shell
+// starts (PELLORY_GNOME_EXTENSION_STATE); each test runs only in its own.
+
+#include "platform/AppIdentityResolver.h"
+#include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/GnomeShellNames.h"
+#include "platform/gnome/GnomeWindowServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace pellory::test {
+namespace {
+
+using State = GnomeExtensionVerdict::State;
+
+struct NoIdentities : AppIdentityResolver {
+    AppIdentity resolve(const WindowOwnerHints&) override { return {}; }
+};
+
+class ExtensionState : public ::testing::Test {
+protected:
+    static bool inState(const char* state) {
+        return qEnvironmentVariable("PELLORY_GNOME_EXTENSION_STATE", QStringLiteral("enabled")) ==
+               QLatin1String(state);
+    }
+
+    struct Command {
+        int status = -1;
+        QString err;
+    };
+    /** The pellory binary, as a user would run it in this session. */
+    static Command pellory(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(PELLORY_BINARY), arguments);
+        process.waitForFinished(30000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    NoIdentities identities;
+    GnomeShellChannel channel;
+    GnomeWindowServer server{channel, identities};
+};
+
+TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstallsIt) {
+    if (!inState("absent"))
+        GTEST_SKIP() << "runs in a session whose extension is absent";
+    // This test program has no copy of the extension beside it: nothing to install.
+    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    EXPECT_EQ(verdict.state, State::notInstalled) << verdict.reason.toStdString();
+    EXPECT_FALSE(server.isTrusted(true));
+
+    // The instance's name is ours here; the command must run in a process of its own.
+    channel.bus().interface()->unregisterService(GnomeShellNames::client());
+    // The pellory binary of the build tree finds the form this shell loads beside
+    // it, installs it for the user and enables it; the shell loads it at the next
+    // login, which the command says, refusing until then.
+    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    EXPECT_EQ(capture.status, 1);
+    EXPECT_TRUE(capture.err.startsWith(QStringLiteral("pellory: window control is unavailable: ")))
+        << capture.err.toStdString();
+    EXPECT_TRUE(capture.err.contains(QStringLiteral("log out and back in once"))) << capture.err.toStdString();
+    const QDir data(qEnvironmentVariable("XDG_DATA_HOME"));
+    EXPECT_TRUE(data.exists(QStringLiteral("gnome-shell/extensions/pellory@pellory.com/metadata.json")));
+    EXPECT_FALSE(data.exists(QStringLiteral("Pellory/states.json")));
+    // The session's settings are a key file here, which this process reads again
+    // only from its event loop (dconf, a desktop's backend, is read afresh).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (server.extensionStatus(false).state != State::needsLogin && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(server.extensionStatus(false).state, State::needsLogin);
+    // A second command still refuses, and says the one step left.
+    const Command again = pellory({QStringLiteral("restore"), QStringLiteral("1")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("log out and back in once"))) << again.err.toStdString();
+}
+
+TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
+    if (!inState("disabled"))
+        GTEST_SKIP() << "runs in a session whose extension is disabled";
+    const GnomeExtensionVerdict before = server.extensionStatus(false);
+    EXPECT_EQ(before.state, State::notEnabled) << before.reason.toStdString();
+    // Without the prompt nothing changes.
+    EXPECT_EQ(server.extensionStatus(false).state, State::notEnabled);
+    // The shell found the extension when it started: enabling it starts it now.
+    EXPECT_EQ(server.extensionStatus(true).state, State::ready);
+    EXPECT_TRUE(server.isTrusted(false));
+    EXPECT_FALSE(server.onScreenWindows().size() > 1000); // the service answers a real request
+}
+
+TEST_F(ExtensionState, BrokenShowsTheShellsOwnError) {
+    if (!inState("broken"))
+        GTEST_SKIP() << "runs in a session whose extension is broken";
+    const GnomeExtensionVerdict verdict = server.extensionStatus(true);
+    EXPECT_EQ(verdict.state, State::failed);
+    EXPECT_TRUE(verdict.reason.contains(QStringLiteral("broken on purpose"))) << verdict.reason.toStdString();
+}
+
+TEST_F(ExtensionState, TheOtherGenerationsFormIsReplacedForTheUser) {
+    if (!inState("other-form"))
+        GTEST_SKIP() << "runs in a session whose extension is other-form";
+    const GnomeExtensionVerdict verdict = server.extensionStatus(false);
+    EXPECT_EQ(verdict.state, State::failed) << verdict.reason.toStdString();
+    EXPECT_TRUE(verdict.reason.contains(QStringLiteral("another GNOME version"))) << verdict.reason.toStdString();
+    EXPECT_FALSE(server.isTrusted(false));
+
+    // As after a GNOME upgrade: the binary puts the form this shell loads in the
+    // user's folder; the shell loads it at the next login.
+    channel.bus().interface()->unregisterService(GnomeShellNames::client());
+    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    EXPECT_EQ(capture.status, 1);
+    EXPECT_TRUE(capture.err.contains(QStringLiteral("log out and back in once"))) << capture.err.toStdString();
+    QFile entry(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                    .filePath(QStringLiteral("gnome-shell/extensions/pellory@pellory.com/metadata.json")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray metadata = entry.readAll();
+    const bool legacyShell = qEnvironmentVariable("PELLORY_GNOME_SHELL_MAJOR").toInt() < 45;
+    EXPECT_EQ(metadata.contains("\"43\""), legacyShell) << metadata.toStdString();
+}
+
+} // namespace
+} // namespace pellory::test
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // the D-Bus connection needs one
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
