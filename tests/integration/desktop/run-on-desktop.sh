@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run-on-desktop.sh [--interactive] CMD [ARGS...]
 #
-# Runs CMD on a private virtual desktop: its own Xvfb (3840x1080, the display
-# number chosen by the server so parallel runs never collide), openbox, a
+# Runs CMD on a private virtual desktop: its own Xvfb (3840x1080, on a display
+# number that it locks so parallel runs never collide), openbox, a
 # private D-Bus bus that stands in for both the session and the system bus, and
 # a throw-away HOME with XDG folders holding desktop entries for the test
 # client. Everything started here is stopped again; the exit status is CMD's.
@@ -103,10 +103,12 @@ export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || client=""
 
 # --- X server and window manager ------------------------------------------------
-# -displayfd makes the server pick a free display and write its number once it
-# accepts connections. On a heavily loaded machine a fresh server has been seen
-# to become unreachable right after announcing itself, so the display is
-# checked, openbox is waited for, and on failure both are started afresh.
+# The server gets an explicit display number so that it takes the lock file
+# /tmp/.X<n>-lock: with -displayfd Xvfb takes none, and a GNOME Shell or KWin
+# starting meanwhile (they choose their Xwayland display by lock file) could
+# then claim the same number. Numbers from 100 up keep clear of those, which
+# count from 0. A number another server holds makes Xvfb exit at once, and the
+# next one is tried; a server that answers is also checked to run openbox.
 stop_pid() {
     kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
@@ -141,19 +143,25 @@ wm_maps_windows() {
 }
 
 start_x_and_wm() {
-    local x wm
-    : >"$session/display"
-    Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp 3>"$session/display" \
-        >>"$session/xvfb.log" 2>&1 &
-    x=$!
-    started+=("$x")
-    if ! wait_for "grep -q '^[0-9][0-9]*\$' '$session/display'" 10; then
-        log "Xvfb announced no display"
+    local x="" wm n tries
+    for tries in $(seq 20); do
+        n=$((100 + RANDOM % 900))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp >>"$session/xvfb.log" 2>&1 &
+        x=$!
+        started+=("$x")
+        export DISPLAY=":$n"
+        # A server that gave up stays a zombie until waited for.
+        wait_for "! ps -o stat= -p $x | grep -qv Z || xprop -root _NET_SUPPORTED" 10
+        ps -o stat= -p "$x" | grep -qv Z && break
         stop_pid "$x"
+        x=""
+    done
+    if [ -z "$x" ]; then
+        log "Xvfb found no free display"
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$session/display" | tr -d '[:space:]')"
-    if ! wait_for "xprop -root _NET_SUPPORTED" 5; then
+    if ! timeout 3 xprop -root _NET_SUPPORTED >/dev/null 2>&1; then
         log "display $DISPLAY does not answer"
         stop_pid "$x"
         return 1

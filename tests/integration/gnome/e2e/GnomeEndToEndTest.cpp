@@ -8,13 +8,13 @@
 // "eyes") only between pellory processes, and through Xwayland meanwhile.
 #include "Desktop.h"
 #include "RemoteDesktopKeys.h"
+#include "WaylandTestClient.h"
 #include "model/WorkspaceJson.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/GnomeWindowServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,35 +33,6 @@ public:
         const QString id = hints.declaredIds.isEmpty() ? hints.wmClass : hints.declaredIds.first();
         return {id, id, false};
     }
-};
-
-/** The Wayland-native test client: two windows titled "Wl 1" and "Wl 2" of one app. */
-class WaylandApp {
-public:
-    WaylandApp() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(PELLORY_WAYLAND_TEST_CLIENT),
-                        {"--app-id", waylandAppId, "--windows", "2", "--title", "Wl %n", "--size", "400x300"});
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_ready && timer.elapsed() < 15000 && m_process.state() != QProcess::NotRunning) {
-            if (!m_process.canReadLine())
-                m_process.waitForReadyRead(100);
-            while (m_process.canReadLine())
-                m_ready = m_ready || m_process.readLine().startsWith("ready");
-        }
-    }
-    ~WaylandApp() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool isReady() const { return m_ready; }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
 };
 
 /** A window as the user sees it: its title and outer frame, listed front first. */
@@ -93,9 +64,7 @@ const std::vector<Seen> disturbed{{"Alpha 1", QRectF(60, 620, 520, 360)},
 
 class GnomeEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        shared = std::make_unique<Shared>();
-    }
+    static void SetUpTestSuite() { shared = std::make_unique<Shared>(); }
     static void TearDownTestSuite() { shared.reset(); }
 
     void SetUp() override {
@@ -115,8 +84,7 @@ protected:
      * Runs `f` with Pellory's bus name held by the test's own channel, so that
      * the extension answers it, and gives the name back after.
      */
-    template <typename F>
-    std::invoke_result_t<F> look(F f) {
+    template <typename F> std::invoke_result_t<F> look(F f) {
         // A pellory process that just ended may still hold the name for a moment.
         waitUntil([&] { return eyes.ownsClientName(); }, 10s);
         auto result = f();
@@ -161,7 +129,8 @@ protected:
         // A title of its own each time, so that the window of an earlier run is never taken for it.
         const QString title = QStringLiteral("Beta run %1").arg(++shared->otherRuns);
         shared->other.reset();
-        shared->other = std::make_unique<Client>("pellorybeta,PelloryBeta", title, QStringList{"400x250+300+300"});
+        shared->other =
+            std::make_unique<Client>("pellorybeta,PelloryBeta", title, QStringList{"400x250+300+300"});
         ASSERT_EQ(shared->other->windows().size(), 1u);
         // Listed by the shell before the restore, or the restore could not know to minimise it.
         ASSERT_TRUE(waitUntil([&] { return look([&] { return windowTitled(title).has_value(); }); }));
@@ -184,7 +153,7 @@ protected:
     }
 
     struct Shared {
-        WaylandApp wayland;
+        WaylandTestClient wayland{waylandAppId, QStringLiteral("Wl %n"), QSize(400, 300)};
         Client alpha{"pelloryalpha,PelloryAlpha", "Alpha %n", {"640x480+700+300"}};
         std::unique_ptr<Client> other;
         int otherRuns = 0;
@@ -193,7 +162,8 @@ protected:
     static std::unique_ptr<Shared> shared;
 
     DeclaredIdentities identities;
-    GnomeShellChannel eyes{QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("eyes"))};
+    GnomeShellChannel eyes{
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("eyes"))};
     GnomeWindowServer server{eyes, identities};
     Probe probe;
 };
@@ -215,7 +185,8 @@ TEST_F(GnomeEndToEnd, CaptureSavesFramesAndStackingAsShown) {
     for (const WindowSnapshot& window : w->windows)
         apps << window.title + "=" + window.bundleIdentifier;
     apps.sort();
-    EXPECT_EQ(apps, (QStringList{"Alpha 1=pellory-test-alpha", "Wl 1=" + waylandAppId, "Wl 2=" + waylandAppId}));
+    EXPECT_EQ(apps,
+              (QStringList{"Alpha 1=pellory-test-alpha", "Wl 1=" + waylandAppId, "Wl 2=" + waylandAppId}));
     EXPECT_EQ(w->displaySignature.displays.size(), 2u);
 }
 
@@ -236,9 +207,10 @@ TEST_F(GnomeEndToEnd, ControlSuperOneRestoresTheFirstWorkspace) {
     ASSERT_TRUE(keys.error().isEmpty()) << keys.error().toStdString();
     ASSERT_TRUE(keys.chord({29, 125, 2}));
     // The instance holds Pellory's name: watch the X window through Xwayland until it is back.
-    EXPECT_TRUE(waitUntil([&] {
-        return probe.outerFrame(shared->alpha.windows().front()) == arranged.back().frame.toRect();
-    }, 15s)) << "no restore after Control+Super+1";
+    EXPECT_TRUE(waitUntil(
+        [&] { return probe.outerFrame(shared->alpha.windows().front()) == arranged.back().frame.toRect(); },
+        15s))
+        << "no restore after Control+Super+1";
     EXPECT_EQ(instance.stop(), 0);
     expectRestored();
 }

@@ -4,13 +4,13 @@
 // size the Wayland client itself was given.
 #include "Desktop.h"
 #include "KWinSession.h"
+#include "WaylandTestClient.h"
 #include "displays/DisplayRemapper.h"
 #include "model/WorkspaceJson.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/kwin/KWinWindowServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSize>
 #include <csignal>

@@ -8,6 +8,7 @@
 #include "FirefoxTestProfile.h"
 #include "KWinSession.h"
 #include "ProcessTree.h"
+#include "WaylandTestClient.h"
 #include "model/WorkspaceJson.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/kwin/KWinWindowServer.h"
