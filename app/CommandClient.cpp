@@ -104,8 +104,14 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
                 .arg(requestPayload.size())
                 .arg(CommandProtocol::maximumRequestSize)};
 
-    if (!writeAll(socket.get(), CommandProtocol::frame(requestPayload)))
-        return Broken{QStringLiteral("the running instance did not take the request")};
+    // An instance too busy for another command answers so and closes without
+    // reading the request; its answer is still there to read.
+    bool requestRefused = false;
+    if (!writeAll(socket.get(), CommandProtocol::frame(requestPayload))) {
+        if (errno != EPIPE && errno != ECONNRESET)
+            return Broken{QStringLiteral("the running instance did not take the request")};
+        requestRefused = true;
+    }
 
     const Clock::time_point deadline = Clock::now() + replyTimeout;
     CommandProtocol::FrameReader reader;
@@ -141,7 +147,9 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Broken{QStringLiteral("the running instance closed the connection without a reply")};
+            return Broken{requestRefused
+                              ? QStringLiteral("the running instance did not take the request")
+                              : QStringLiteral("the running instance closed the connection without a reply")};
         if (header)
             rawOutput.append(buffer, static_cast<qsizetype>(n));
         else

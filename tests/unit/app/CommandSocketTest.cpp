@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -121,6 +122,38 @@ TEST_F(CommandSocketTest, SilentInstanceIsBrokenNotAbsent) {
     ASSERT_TRUE(server.listen(socketPath, nullptr));
     const CommandClient::Result result = exchange(Request{{"list"}}, 300ms);
     ASSERT_TRUE(std::holds_alternative<CommandClient::Broken>(result));
+}
+
+TEST_F(CommandSocketTest, AnAnswerGivenBeforeTheRequestWasReadStillArrives) {
+    // A busy instance answers and closes without reading the request. The
+    // request here is larger than the socket's buffer, so the client is still
+    // sending when the connection closes, every time.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const QByteArray answer = CommandProtocol::frame(CommandProtocol::encode(Reply{1, {}, "busy\n"}));
+    std::thread busyInstance([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        ASSERT_EQ(::send(connection, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL),
+                  answer.size());
+        ::close(connection);
+    });
+
+    const CommandClient::Result result =
+        CommandClient::send(socketPath, Request{{"restore", QString(900 * 1024, QLatin1Char('x'))}}, 5s);
+    busyInstance.join();
+    ::close(listener);
+
+    ASSERT_TRUE(std::holds_alternative<Reply>(result))
+        << (std::holds_alternative<CommandClient::Broken>(result)
+                ? std::get<CommandClient::Broken>(result).reason.toStdString()
+                : "no instance");
+    EXPECT_EQ(std::get<Reply>(result).status, 1);
+    EXPECT_EQ(std::get<Reply>(result).err, "busy\n");
 }
 
 TEST_F(CommandSocketTest, ListenReplacesAStaleSocketFile) {
