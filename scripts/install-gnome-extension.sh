@@ -97,6 +97,9 @@ if [[ $enabled != *"'$uuid'"* ]]; then
     esac
     error=$(gsettings set org.gnome.shell enabled-extensions "$enabled" 2>&1) ||
         fail "cannot enable the extension in GNOME Shell's settings: $error"
+    # Without the session bus dconf drops the write and gsettings still succeeds.
+    [[ $(gsettings get org.gnome.shell enabled-extensions 2>/dev/null) == *"'$uuid'"* ]] ||
+        fail "cannot enable the extension in GNOME Shell's settings (is the session bus reachable?) ${error}"
 fi
 disabled=$(gsettings get org.gnome.shell disabled-extensions 2>/dev/null)
 if [[ $disabled == *"'$uuid'"* ]]; then

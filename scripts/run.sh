@@ -42,7 +42,7 @@ fi
 forms=$(dirname "$binary")/../gnome-shell
 if [ -d "$forms" ]; then
     bash "$root/scripts/install-gnome-extension.sh" "$(realpath -- "$forms")" ||
-        echo "run.sh: starting Pellory without its GNOME Shell extension" >&2
+        echo "run.sh: Pellory's GNOME Shell extension is not set up (see above); starting Pellory anyway" >&2
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
