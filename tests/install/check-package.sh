@@ -53,24 +53,24 @@ grep -q '\$' <<<"$depends" && fail "Depends holds an unresolved substitution"
 # --- files ------------------------------------------------------------------------------
 expected="/usr/bin/pellory
 /usr/libexec/pellory/pellory-desktop
-/usr/share/applications/pellory.desktop
+/usr/share/applications/com.pellory.Pellory.desktop
 /usr/share/bash-completion/completions/pellory
 /usr/share/fish/vendor_completions.d/pellory.fish
+/usr/share/gnome-shell/extensions/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/gnome-shell/extensions/pellory@pellory.com/extension.js
 /usr/share/gnome-shell/extensions/pellory@pellory.com/metadata.json
-/usr/share/gnome-shell/extensions/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/gnome-shell/extensions/pellory@pellory.com/service.js
-/usr/share/icons/hicolor/scalable/apps/pellory.svg
-/usr/share/icons/hicolor/symbolic/apps/pellory-symbolic.svg
+/usr/share/icons/hicolor/scalable/apps/com.pellory.Pellory.svg
+/usr/share/icons/hicolor/symbolic/apps/com.pellory.Pellory-symbolic.svg
 /usr/share/man/man1/pellory.1.gz
 /usr/share/metainfo/com.pellory.Pellory.metainfo.xml
+/usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/extension.js
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/metadata.json
-/usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/service.js
+/usr/share/pellory/gnome-shell/modules/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/extension.js
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/metadata.json
-/usr/share/pellory/gnome-shell/modules/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/service.js
 /usr/share/zsh/vendor-completions/_pellory"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
