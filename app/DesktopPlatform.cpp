@@ -1,7 +1,7 @@
 #include "app/DesktopPlatform.h"
 
 #include "app/DesktopSession.h"
-#include "app/RuntimeDirectory.h"
+#include "app/channel/RuntimeDirectory.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
 #include "platform/linux/DesktopEntryAppIdentity.h"

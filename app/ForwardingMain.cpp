@@ -5,8 +5,8 @@
 // What this process cannot do by forwarding (start the tray application, a
 // command when no instance runs, help and usage errors), pellory-desktop does:
 // this process becomes it, with the same arguments.
-#include "app/CommandForwarding.h"
-#include "app/RuntimeDirectory.h"
+#include "app/channel/CommandForwarding.h"
+#include "app/channel/RuntimeDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>

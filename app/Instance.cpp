@@ -5,7 +5,7 @@
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
 #include "app/StoreAccess.h"
-#include "app/StoreCommands.h"
+#include "app/commandline/StoreCommands.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
 

@@ -12,7 +12,7 @@
 
 #include "TestClient.h"
 #include "XProbe.h"
-#include "app/CommandClient.h"
+#include "app/channel/CommandClient.h"
 #include "model/WorkspaceJson.h"
 #include "tests/fakes/SampleWorkspaces.h"
 

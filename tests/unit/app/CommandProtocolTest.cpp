@@ -1,4 +1,4 @@
-#include "app/CommandProtocol.h"
+#include "app/channel/CommandProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // The command socket under misbehaving peers: idle, oversized, endless or many
 // connections, and a listening socket that fails. A real CommandServer on a
 // socket in a temporary folder; the peers are plain sockets of this process.
-#include "app/CommandClient.h"
-#include "app/CommandServer.h"
+#include "app/channel/CommandClient.h"
+#include "app/channel/CommandServer.h"
 #include "tests/fakes/CoreApplication.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,6 +1,6 @@
-#include "app/CommandClient.h"
-#include "app/CommandServer.h"
-#include "app/RuntimeDirectory.h"
+#include "app/channel/CommandClient.h"
+#include "app/channel/CommandServer.h"
+#include "app/channel/RuntimeDirectory.h"
 #include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "app/InstanceGate.h"
+#include "app/channel/InstanceGate.h"
 
-#include "app/CommandServer.h"
-#include "app/PeerCredentials.h"
+#include "app/channel/CommandServer.h"
+#include "app/channel/PeerCredentials.h"
 #include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>

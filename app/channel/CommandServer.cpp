@@ -1,7 +1,7 @@
-#include "app/CommandServer.h"
+#include "app/channel/CommandServer.h"
 
-#include "app/FolderWatch.h"
-#include "app/PeerCredentials.h"
+#include "app/channel/FolderWatch.h"
+#include "app/channel/PeerCredentials.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/FolderWatch.h"
+#include "app/channel/FolderWatch.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "app/CommandForwarding.h"
+#include "app/channel/CommandForwarding.h"
 
 #include <iostream>
 #include <variant>

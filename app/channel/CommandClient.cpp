@@ -1,4 +1,4 @@
-#include "app/CommandClient.h"
+#include "app/channel/CommandClient.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/CommandProtocol.h"
-#include "app/InstanceGate.h"
-#include "app/StoreCommands.h"
+#include "app/commandline/CommandLine.h"
+#include "app/channel/CommandProtocol.h"
+#include "app/channel/InstanceGate.h"
+#include "app/commandline/StoreCommands.h"
 
 #include <QString>
 #include <QStringList>
