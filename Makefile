@@ -1,6 +1,8 @@
 # Two entry points for a fresh Debian 12 or 13 machine (as root, or with sudo):
 #   make run    installs what is missing, builds, and starts Pellory (as the
-#               user who called sudo, never as root then)
+#               user who called sudo, never as root then); in a GNOME session
+#               it first installs and enables the build's Shell extension for
+#               that user
 #   make test   installs what is missing, builds, and runs every test
 # make package builds the Debian package pellory_<version>_<arch>.deb here.
 BUILD ?= build

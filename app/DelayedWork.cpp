@@ -1,6 +1,6 @@
 #include "app/DelayedWork.h"
 
-#include "app/TerminalText.h"
+#include "app/commandline/TerminalText.h"
 #include "workspace/WorkspaceRestoreService.h"
 
 #include <QTimer>

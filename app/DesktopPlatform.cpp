@@ -1,7 +1,7 @@
 #include "app/DesktopPlatform.h"
 
 #include "app/DesktopSession.h"
-#include "app/RuntimeDirectory.h"
+#include "app/channel/RuntimeDirectory.h"
 #include "platform/linux/BrowserScriptBridge.h"
 #include "platform/linux/BrowserSessionReader.h"
 #include "platform/linux/DesktopEntryAppIdentity.h"
@@ -13,10 +13,31 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "store/LocalAnalyticsSink.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <iostream>
 
 namespace pellory {
+
+namespace {
+
+/**
+ * `pellory`, the program the user runs (this one is what it becomes): beside
+ * this one in a build tree, in the folder of binaries once installed. Login
+ * starts it, as the user would.
+ */
+QString userProgram() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {folder + QStringLiteral("/pellory"),
+                                     folder + QStringLiteral("/" PELLORY_BINARY_FROM_DESKTOP)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).absoluteFilePath();
+    }
+    return QCoreApplication::applicationFilePath();
+}
+
+} // namespace
 
 /**
  * The real screens without their change notifications: a command that runs for
@@ -34,7 +55,7 @@ private:
 
 DesktopPlatform::DesktopPlatform(Use use)
     : m_use(use), m_clock(std::make_unique<SystemClock>()),
-      m_loginItem(std::make_unique<XdgAutostartLoginItem>()),
+      m_loginItem(std::make_unique<XdgAutostartLoginItem>(userProgram())),
       m_analytics(std::make_unique<LocalAnalyticsSink>()), m_scheduler(std::make_unique<QtScheduler>()) {
     if (use == Use::fileCommand)
         return;

@@ -1,14 +1,15 @@
 #include "app/EntryPoints.h"
 
-#include "app/CommandLine.h"
+#include "app/channel/CommandForwarding.h"
+#include "app/commandline/CommandLine.h"
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
 #include "app/DisplayAccess.h"
 #include "app/Instance.h"
-#include "app/InstanceGate.h"
-#include "app/StoreCommands.h"
+#include "app/channel/InstanceGate.h"
+#include "app/commandline/StoreCommands.h"
 #include "app/TerminationSignals.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
@@ -28,44 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A forwarded restore replies only once its windows are placed, which may take
-// the 8 s window wait for every app of the workspace.
-constexpr auto replyTimeout = 300s;
 // Commands started together queue on the lock, each for a few seconds at most.
 constexpr auto lockPatience = 120s;
-
-const QString programName = QStringLiteral("pellory");
-
-int fail(const QString& text) {
-    std::cerr << "pellory: " << text.toStdString() << '\n';
-    return CommandLine::failure;
-}
-
-/** The command line with every command; the accesses are called only when a command runs. */
-CommandLine makeCommandLine(StoreAccess store, ScreenAccess screens) {
-    CommandLine commandLine(programName, QStringLiteral(PELLORY_VERSION));
-    addAllCommands(commandLine, std::move(store), std::move(screens));
-    return commandLine;
-}
-
-/** Whether the command line can be answered without any store (help, version, usage errors). */
-bool answersByItself(const QStringList& arguments) {
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--"))
-            break;
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return true;
-    }
-    if (arguments == QStringList{QStringLiteral("--version")})
-        return true;
-    const CommandLine parser = makeCommandLine({}, {});
-    return std::holds_alternative<QString>(parser.parse(arguments));
-}
-
-void print(const CommandProtocol::Reply& reply) {
-    std::cout << reply.out.toStdString() << std::flush;
-    std::cerr << reply.err.toStdString() << std::flush;
-}
 
 /** Runs the command here; the caller holds the lock. */
 int runInProcess(int argc, char** argv, const QStringList& arguments) {
@@ -121,6 +86,11 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
         if (!settled)
             QCoreApplication::exec();
     }
+    // The process ends with the command: taking the application down would only
+    // cost time, and on the desktop much of it, since Qt's font database reads
+    // fontconfig's whole configuration as it is destroyed (a command draws no text).
+    if (desktop)
+        (void)application.release();
     return status;
 }
 
@@ -136,16 +106,8 @@ int runCommandLine(int argc, char** argv, const QStringList& arguments) {
     if (!paths)
         return fail(error);
     InstanceGate gate(*paths);
-    const InstanceGate::Outcome outcome = gate.sendOrLock({arguments}, replyTimeout, lockPatience);
-    switch (outcome.kind) {
-    case InstanceGate::Outcome::Kind::replied:
-        print(outcome.reply);
-        return outcome.reply.status;
-    case InstanceGate::Outcome::Kind::failed:
-        return fail(outcome.error);
-    case InstanceGate::Outcome::Kind::locked:
-        break;
-    }
+    if (const std::optional<int> status = offerToInstance(gate, arguments))
+        return *status;
     return runInProcess(argc, argv, arguments);
 }
 
@@ -158,7 +120,7 @@ int runApplication(int argc, char** argv, const std::function<void(Instance&)>& 
     const InstanceGate::Outcome outcome = gate.sendOrLock({}, 10s, lockPatience);
     switch (outcome.kind) {
     case InstanceGate::Outcome::Kind::replied:
-        print(outcome.reply);
+        printReply(outcome.reply);
         return outcome.reply.status; // the running instance shows itself
     case InstanceGate::Outcome::Kind::failed:
         return fail(outcome.error);

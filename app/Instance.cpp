@@ -5,7 +5,7 @@
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
 #include "app/StoreAccess.h"
-#include "app/StoreCommands.h"
+#include "app/commandline/StoreCommands.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
 
@@ -74,7 +74,7 @@ void Instance::handle(const CommandProtocol::Request& request, const CommandServ
     std::ostringstream err;
     const std::uint64_t before = m_store->restoreService().restoresStarted();
     const int status = m_commands.run(request.arguments, out, err);
-    CommandProtocol::Reply reply{status, QString::fromStdString(out.str()),
+    CommandProtocol::Reply reply{status, QByteArray::fromStdString(out.str()),
                                  QString::fromStdString(err.str())};
     // The command's restore is finished only once its windows are in place.
     whenRestoresSettled(m_store->restoreService(), before, this,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/CommandProtocol.h"
-#include "app/CommandServer.h"
+#include "app/commandline/CommandLine.h"
+#include "app/channel/CommandProtocol.h"
+#include "app/channel/CommandServer.h"
 
 #include <QObject>
 #include <QString>

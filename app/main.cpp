@@ -2,6 +2,7 @@
 #include "app/Instance.h"
 #include "app/ui/DarkAppearance.h"
 #include "app/ui/TrayApplication.h"
+#include "platform/AppId.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,10 +16,15 @@ int main(int argc, char** argv) {
     if (!arguments.isEmpty())
         return runCommandLine(argc, argv, arguments);
     return runApplication(argc, argv, [](Instance& instance) {
-        // Desktops match windows to the installed menu entry and its icon by this name; the icon is
-        // found only once installed, a build tree shows the desktop's default.
-        QGuiApplication::setDesktopFileName(QStringLiteral("pellory"));
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pellory")));
+        // Desktops match windows to the installed menu entry and its icon by this name: the Wayland
+        // app id, and on X11 the WM_CLASS class, which Qt takes from the application name (the
+        // instance stays the binary's name). GNOME wants it to be the D-Bus name and AppStream id as
+        // well, and Pellory names its own windows by it, installed or not. Set before the first window,
+        // which fixes the class. The icon is found only once installed, a build tree shows the
+        // desktop's default.
+        QCoreApplication::setApplicationName(appId());
+        QGuiApplication::setDesktopFileName(appId());
+        QApplication::setWindowIcon(QIcon::fromTheme(appId()));
         applyDarkAppearance(*qApp);
         auto* tray =
             new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),

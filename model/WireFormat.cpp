@@ -72,7 +72,29 @@ std::optional<QDateTime> parseTimestamp(const QString& text) {
 }
 
 QString formatUuid(const QUuid& uuid) {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    const std::array<char, 36> text = uuidCharacters(uuid);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::array<char, 36> uuidCharacters(const QUuid& uuid) {
+    std::array<char, 36> text{};
+    std::size_t at = 0;
+    const auto put = [&](quint32 value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            text[at++] = "0123456789ABCDEF"[(value >> shift) & 0xf];
+    };
+    put(uuid.data1, 8);
+    text[at++] = '-';
+    put(uuid.data2, 4);
+    text[at++] = '-';
+    put(uuid.data3, 4);
+    text[at++] = '-';
+    put(uuid.data4[0], 2);
+    put(uuid.data4[1], 2);
+    text[at++] = '-';
+    for (int i = 2; i < 8; ++i)
+        put(uuid.data4[i], 2);
+    return text;
 }
 
 std::optional<QUuid> parseUuid(const QString& text) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <optional>
 
 namespace pellory::WireFormat {
@@ -17,6 +18,8 @@ std::optional<QDateTime> parseTimestamp(const QString& text);
 
 /** 36 hexadecimal characters and hyphens, upper case, no braces. */
 QString formatUuid(const QUuid& uuid);
+/** The same text as Latin-1 characters, for writers that need no string of it. */
+std::array<char, 36> uuidCharacters(const QUuid& uuid);
 /** Reads the 36-character hyphenated form in either letter case; nullopt otherwise. */
 std::optional<QUuid> parseUuid(const QString& text);
 

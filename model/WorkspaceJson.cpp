@@ -1,20 +1,23 @@
 #include "model/WorkspaceJson.h"
 
-#include "model/JsonFields.h"
+#include "model/IndentedJsonWriter.h"
+#include "model/StatesDecoder.h"
 #include "model/WireFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace pellory::WorkspaceJson {
 
 namespace {
 
+using L = QLatin1StringView;
+
 // --- Writing -------------------------------------------------------------
-// QJsonObject keeps its keys sorted, so the Indented document comes out in
-// the key order the file format asks for without any extra work here.
+// The members of each record in sorted key order, as QJsonObject would keep them.
 
 // JSON has no form for NaN or infinity (Qt would write null, which then
 // fails to read); zero keeps the file readable.
@@ -22,213 +25,228 @@ double finite(double value) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-template <typename T>
-void putOptional(QJsonObject& object, const QString& key, const std::optional<T>& value) {
-    if (value)
-        object.insert(key, static_cast<qint64>(*value));
+void putUuid(IndentedJsonWriter& out, const QUuid& uuid) {
+    const std::array<char, 36> text = WireFormat::uuidCharacters(uuid);
+    out.value(QLatin1StringView(text.data(), qsizetype(text.size())));
 }
 
-QJsonObject encode(const RectCodable& rect) {
-    return {{QStringLiteral("x"), finite(rect.x)},
-            {QStringLiteral("y"), finite(rect.y)},
-            {QStringLiteral("width"), finite(rect.width)},
-            {QStringLiteral("height"), finite(rect.height)}};
+void putOptional(IndentedJsonWriter& out, QLatin1StringView key, const std::optional<quint32>& value) {
+    if (value) {
+        out.key(key);
+        out.integer(*value);
+    }
 }
 
-QJsonObject encode(const LaunchTarget& target) {
-    QJsonObject object{{QStringLiteral("id"), WireFormat::formatUuid(target.id)},
-                       {QStringLiteral("bundleIdentifier"), target.bundleIdentifier},
-                       {QStringLiteral("appName"), target.appName},
-                       {QStringLiteral("urls"), QJsonArray::fromStringList(target.urls)}};
-    putOptional(object, QStringLiteral("preferredDisplayID"), target.preferredDisplayID);
-    return object;
+void write(IndentedJsonWriter& out, const RectCodable& rect) {
+    out.beginObject();
+    out.key(L("height"));
+    out.value(finite(rect.height));
+    out.key(L("width"));
+    out.value(finite(rect.width));
+    out.key(L("x"));
+    out.value(finite(rect.x));
+    out.key(L("y"));
+    out.value(finite(rect.y));
+    out.endObject();
 }
 
-QJsonObject encode(const WindowSnapshot& window) {
-    QJsonObject object{{QStringLiteral("id"), WireFormat::formatUuid(window.id)},
-                       {QStringLiteral("bundleIdentifier"), window.bundleIdentifier},
-                       {QStringLiteral("appName"), window.appName},
-                       {QStringLiteral("title"), window.title},
-                       {QStringLiteral("frame"), encode(window.frame)},
-                       {QStringLiteral("order"), window.order}};
-    putOptional(object, QStringLiteral("displayID"), window.displayID);
-    return object;
+void write(IndentedJsonWriter& out, const LaunchTarget& target) {
+    out.beginObject();
+    out.key(L("appName"));
+    out.value(target.appName);
+    out.key(L("bundleIdentifier"));
+    out.value(target.bundleIdentifier);
+    out.key(L("id"));
+    putUuid(out, target.id);
+    putOptional(out, L("preferredDisplayID"), target.preferredDisplayID);
+    out.key(L("urls"));
+    out.values(target.urls);
+    out.endObject();
 }
 
-QJsonObject encode(const DisplayDescriptor& display) {
-    return {{QStringLiteral("id"), static_cast<qint64>(display.id)},
-            {QStringLiteral("name"), display.name},
-            {QStringLiteral("width"), finite(display.width)},
-            {QStringLiteral("height"), finite(display.height)},
-            {QStringLiteral("originX"), finite(display.originX)},
-            {QStringLiteral("originY"), finite(display.originY)},
-            {QStringLiteral("isPrimary"), display.isPrimary},
-            {QStringLiteral("scaleFactor"), finite(display.scaleFactor)}};
+void write(IndentedJsonWriter& out, const WindowSnapshot& window) {
+    out.beginObject();
+    out.key(L("appName"));
+    out.value(window.appName);
+    out.key(L("bundleIdentifier"));
+    out.value(window.bundleIdentifier);
+    putOptional(out, L("displayID"), window.displayID);
+    out.key(L("frame"));
+    write(out, window.frame);
+    out.key(L("id"));
+    putUuid(out, window.id);
+    out.key(L("order"));
+    out.integer(window.order);
+    out.key(L("title"));
+    out.value(window.title);
+    out.endObject();
 }
 
-QJsonObject encode(const DisplaySignature& signature) {
-    QJsonArray displays;
-    for (const DisplayDescriptor& display : signature.displays)
-        displays.append(encode(display));
-    return {{QStringLiteral("summary"), signature.summary}, {QStringLiteral("displays"), displays}};
+void write(IndentedJsonWriter& out, const DisplayDescriptor& display) {
+    out.beginObject();
+    out.key(L("height"));
+    out.value(finite(display.height));
+    out.key(L("id"));
+    out.integer(display.id);
+    out.key(L("isPrimary"));
+    out.value(display.isPrimary);
+    out.key(L("name"));
+    out.value(display.name);
+    out.key(L("originX"));
+    out.value(finite(display.originX));
+    out.key(L("originY"));
+    out.value(finite(display.originY));
+    out.key(L("scaleFactor"));
+    out.value(finite(display.scaleFactor));
+    out.key(L("width"));
+    out.value(finite(display.width));
+    out.endObject();
 }
 
-QJsonObject encode(const AutomationRule& rule) {
-    return {{QStringLiteral("id"), WireFormat::formatUuid(rule.id)},
-            {QStringLiteral("kind"), rawValue(rule.kind)},
-            {QStringLiteral("isEnabled"), rule.isEnabled},
-            {QStringLiteral("behavior"), rawValue(rule.behavior)}};
+void write(IndentedJsonWriter& out, const AutomationRule& rule) {
+    out.beginObject();
+    out.key(L("behavior"));
+    out.value(rawValue(rule.behavior));
+    out.key(L("id"));
+    putUuid(out, rule.id);
+    out.key(L("isEnabled"));
+    out.value(rule.isEnabled);
+    out.key(L("kind"));
+    out.value(rawValue(rule.kind));
+    out.endObject();
 }
 
-QJsonObject encode(const WorkspaceState& state);
+void write(IndentedJsonWriter& out, const WorkspaceState& state);
 
-template <typename Record> QJsonArray encodeAll(const std::vector<Record>& records) {
-    QJsonArray array;
+template <typename Record> void writeAll(IndentedJsonWriter& out, const std::vector<Record>& records) {
+    out.beginArray();
     for (const Record& record : records)
-        array.append(encode(record));
-    return array;
+        write(out, record);
+    out.endArray();
 }
 
-QJsonObject encode(const WorkspaceState& state) {
-    QJsonObject object{{QStringLiteral("id"), WireFormat::formatUuid(state.id)},
-                       {QStringLiteral("name"), state.name},
-                       {QStringLiteral("icon"), state.icon},
-                       {QStringLiteral("accentHex"), state.accentHex},
-                       {QStringLiteral("createdAt"), WireFormat::formatTimestamp(state.createdAt)},
-                       {QStringLiteral("updatedAt"), WireFormat::formatTimestamp(state.updatedAt)},
-                       {QStringLiteral("launches"), encodeAll(state.launches)},
-                       {QStringLiteral("closedBundleIdentifiers"),
-                        QJsonArray::fromStringList(state.closedBundleIdentifiers)},
-                       {QStringLiteral("windows"), encodeAll(state.windows)},
-                       {QStringLiteral("displaySignature"), encode(state.displaySignature)},
-                       {QStringLiteral("notes"), state.notes},
-                       {QStringLiteral("automationRules"), encodeAll(state.automationRules)}};
-    putOptional(object, QStringLiteral("shortcutNumber"), state.shortcutNumber);
-    return object;
+void write(IndentedJsonWriter& out, const DisplaySignature& signature) {
+    out.beginObject();
+    out.key(L("displays"));
+    writeAll(out, signature.displays);
+    out.key(L("summary"));
+    out.value(signature.summary);
+    out.endObject();
+}
+
+void write(IndentedJsonWriter& out, const WorkspaceState& state) {
+    out.beginObject();
+    out.key(L("accentHex"));
+    out.value(state.accentHex);
+    out.key(L("automationRules"));
+    writeAll(out, state.automationRules);
+    out.key(L("closedBundleIdentifiers"));
+    out.values(state.closedBundleIdentifiers);
+    out.key(L("createdAt"));
+    out.value(WireFormat::formatTimestamp(state.createdAt));
+    out.key(L("displaySignature"));
+    write(out, state.displaySignature);
+    out.key(L("icon"));
+    out.value(state.icon);
+    out.key(L("id"));
+    putUuid(out, state.id);
+    out.key(L("launches"));
+    writeAll(out, state.launches);
+    out.key(L("name"));
+    out.value(state.name);
+    out.key(L("notes"));
+    out.value(state.notes);
+    if (state.shortcutNumber) {
+        out.key(L("shortcutNumber"));
+        out.integer(*state.shortcutNumber);
+    }
+    out.key(L("updatedAt"));
+    out.value(WireFormat::formatTimestamp(state.updatedAt));
+    out.key(L("windows"));
+    writeAll(out, state.windows);
+    out.endObject();
 }
 
 // --- Reading -------------------------------------------------------------
 
-QString indexed(const QString& path, qsizetype index) {
-    return path + QStringLiteral("[%1]").arg(index);
-}
+// Qt's reader refuses documents nested deeper than this.
+constexpr int deepestNesting = 1024;
 
-template <typename Record, typename Decode>
-std::vector<Record> decodeAll(const QJsonArray& array, const QString& path, Decode decodeOne) {
-    std::vector<Record> records;
-    records.reserve(static_cast<std::size_t>(array.size()));
-    for (qsizetype i = 0; i < array.size(); ++i)
-        records.push_back(decodeOne(array.at(i), indexed(path, i)));
-    return records;
-}
+/**
+ * Feeds nlohmann/json's parse events to the decoder. Returns false (and the
+ * document goes to Qt's reader) for anything that reader might judge
+ * differently: a syntax nlohmann refuses, a bare value at the top, deeper
+ * nesting than Qt allows, or a number too small for a double, which Qt
+ * refuses where the C library reads zero.
+ */
+class StatesEvents {
+public:
+    using Json = nlohmann::json;
 
-RectCodable decodeRect(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    return {fields.number(QStringLiteral("x")), fields.number(QStringLiteral("y")),
-            fields.number(QStringLiteral("width")), fields.number(QStringLiteral("height"))};
-}
+    explicit StatesEvents(StatesDecoder& decoder) : m_decoder(decoder) {}
 
-QStringList decodeUrls(const JsonFields& fields) {
-    // "urls" wins whenever present, even empty; older files held one "url" instead.
-    if (std::optional<QJsonValue> urls = fields.optional(QStringLiteral("urls")))
-        return JsonFields::toStringList(*urls, fields.pathOf(QStringLiteral("urls")));
-    const std::optional<QString> legacy = fields.optionalString(QStringLiteral("url"));
-    if (legacy && !legacy->isEmpty())
-        return {*legacy};
-    return {};
-}
+    bool null() { return inside() && (m_decoder.null(), true); }
+    bool boolean(bool value) { return inside() && (m_decoder.boolean(value), true); }
+    bool number_integer(Json::number_integer_t value) { return number(static_cast<double>(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return number(static_cast<double>(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        if (value == 0 && text.find_first_of("123456789") < text.find_first_of("eE"))
+            return false;
+        return number(value);
+    }
+    bool string(Json::string_t& text) {
+        return inside() && (m_decoder.string(QString::fromUtf8(text.data(), qsizetype(text.size()))), true);
+    }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return deeper() && (m_decoder.startObject(), true); }
+    bool key(Json::string_t& name) { return m_decoder.key(name), true; }
+    bool end_object() { return --m_depth, m_decoder.endObject(), true; }
+    bool start_array(std::size_t) { return deeper() && (m_decoder.startArray(), true); }
+    bool end_array() { return --m_depth, m_decoder.endArray(), true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-LaunchTarget decodeLaunchTarget(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    LaunchTarget target;
-    // Entries written before targets had an identity get a fresh one on each read.
-    target.id = fields.optionalUuid(QStringLiteral("id")).value_or(QUuid::createUuid());
-    target.bundleIdentifier = fields.string(QStringLiteral("bundleIdentifier"));
-    target.appName = fields.string(QStringLiteral("appName"));
-    target.urls = decodeUrls(fields);
-    target.preferredDisplayID = fields.optionalUnsigned32(QStringLiteral("preferredDisplayID"));
-    return target;
-}
+private:
+    bool inside() const { return m_depth > 0; }
+    bool deeper() { return ++m_depth <= deepestNesting; }
+    bool number(double value) { return inside() && (m_decoder.number(value), true); }
 
-WindowSnapshot decodeWindow(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    WindowSnapshot window;
-    window.id = fields.uuid(QStringLiteral("id"));
-    window.bundleIdentifier = fields.string(QStringLiteral("bundleIdentifier"));
-    window.appName = fields.string(QStringLiteral("appName"));
-    window.title = fields.string(QStringLiteral("title"));
-    window.frame =
-        decodeRect(fields.required(QStringLiteral("frame")), fields.pathOf(QStringLiteral("frame")));
-    window.displayID = fields.optionalUnsigned32(QStringLiteral("displayID"));
-    window.order = fields.integer(QStringLiteral("order"));
-    return window;
-}
+    StatesDecoder& m_decoder;
+    int m_depth = 0;
+};
 
-DisplayDescriptor decodeDisplay(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    DisplayDescriptor display;
-    display.id = fields.unsigned32(QStringLiteral("id"));
-    display.name = fields.string(QStringLiteral("name"));
-    display.width = fields.number(QStringLiteral("width"));
-    display.height = fields.number(QStringLiteral("height"));
-    display.originX = fields.number(QStringLiteral("originX"));
-    display.originY = fields.number(QStringLiteral("originY"));
-    display.isPrimary = fields.boolean(QStringLiteral("isPrimary"));
-    display.scaleFactor = fields.optionalNumber(QStringLiteral("scaleFactor")).value_or(1.0);
-    return display;
-}
-
-DisplaySignature decodeSignature(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    DisplaySignature signature;
-    signature.summary = fields.string(QStringLiteral("summary"));
-    signature.displays = decodeAll<DisplayDescriptor>(
-        fields.array(QStringLiteral("displays")), fields.pathOf(QStringLiteral("displays")), decodeDisplay);
-    return signature;
-}
-
-AutomationRule decodeRule(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    AutomationRule rule;
-    rule.id = fields.uuid(QStringLiteral("id"));
-    const std::optional<AutomationTriggerKind> kind =
-        automationTriggerKindFromRaw(fields.string(QStringLiteral("kind")));
-    if (!kind)
-        fields.fail(QStringLiteral("kind"), QStringLiteral("unknown trigger kind"));
-    rule.kind = *kind;
-    rule.isEnabled = fields.boolean(QStringLiteral("isEnabled"));
-    const std::optional<RestoreBehavior> behavior =
-        restoreBehaviorFromRaw(fields.string(QStringLiteral("behavior")));
-    if (!behavior)
-        fields.fail(QStringLiteral("behavior"), QStringLiteral("unknown restore behavior"));
-    rule.behavior = *behavior;
-    return rule;
-}
-
-WorkspaceState decodeState(const QJsonValue& value, const QString& path) {
-    const JsonFields fields(value, path);
-    WorkspaceState state;
-    state.id = fields.uuid(QStringLiteral("id"));
-    state.name = fields.string(QStringLiteral("name"));
-    state.icon = fields.string(QStringLiteral("icon"));
-    state.accentHex = fields.string(QStringLiteral("accentHex"));
-    state.createdAt = fields.timestamp(QStringLiteral("createdAt"));
-    state.updatedAt = fields.timestamp(QStringLiteral("updatedAt"));
-    state.launches = decodeAll<LaunchTarget>(fields.array(QStringLiteral("launches")),
-                                             fields.pathOf(QStringLiteral("launches")), decodeLaunchTarget);
-    if (std::optional<QJsonValue> closed = fields.optional(QStringLiteral("closedBundleIdentifiers")))
-        state.closedBundleIdentifiers =
-            JsonFields::toStringList(*closed, fields.pathOf(QStringLiteral("closedBundleIdentifiers")));
-    state.windows = decodeAll<WindowSnapshot>(fields.array(QStringLiteral("windows")),
-                                              fields.pathOf(QStringLiteral("windows")), decodeWindow);
-    state.displaySignature = decodeSignature(fields.required(QStringLiteral("displaySignature")),
-                                             fields.pathOf(QStringLiteral("displaySignature")));
-    state.notes = fields.optionalString(QStringLiteral("notes")).value_or(QString());
-    state.shortcutNumber = fields.optionalInteger(QStringLiteral("shortcutNumber"));
-    if (std::optional<QJsonArray> rules = fields.optionalArray(QStringLiteral("automationRules")))
-        state.automationRules =
-            decodeAll<AutomationRule>(*rules, fields.pathOf(QStringLiteral("automationRules")), decodeRule);
-    return state;
+/** The events of a document Qt's reader has read, for the documents nlohmann/json reads otherwise. */
+void replay(const QJsonValue& value, StatesDecoder& decoder) {
+    switch (value.type()) {
+    case QJsonValue::Array:
+        decoder.startArray();
+        for (const QJsonValue& element : value.toArray())
+            replay(element, decoder);
+        decoder.endArray();
+        return;
+    case QJsonValue::Object: {
+        decoder.startObject();
+        const QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            const QByteArray name = member.key().toUtf8();
+            decoder.key(std::string_view(name.constData(), std::size_t(name.size())));
+            replay(member.value(), decoder);
+        }
+        decoder.endObject();
+        return;
+    }
+    case QJsonValue::String:
+        decoder.string(value.toString());
+        return;
+    case QJsonValue::Double:
+        decoder.number(value.toDouble());
+        return;
+    case QJsonValue::Bool:
+        decoder.boolean(value.toBool());
+        return;
+    default:
+        decoder.null();
+        return;
+    }
 }
 
 std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error) {
@@ -247,25 +265,32 @@ std::optional<QJsonDocument> parse(const QByteArray& bytes, QString* error) {
 } // namespace
 
 QByteArray encodeStates(const std::vector<WorkspaceState>& states) {
-    return QJsonDocument(encodeAll(states)).toJson(QJsonDocument::Indented);
+    IndentedJsonWriter out;
+    // About what a workspace and a window take written, so that the text is seldom moved as it grows.
+    std::size_t windows = 0;
+    for (const WorkspaceState& state : states)
+        windows += state.windows.size();
+    out.reserve(qsizetype(states.size() * 2500 + windows * 450));
+    writeAll(out, states);
+    return out.take();
 }
 
 std::optional<std::vector<WorkspaceState>> decodeStates(const QByteArray& bytes, QString* error) {
+    // nlohmann/json takes a NUL byte for the end of the text, where Qt's reader
+    // sees garbage; no document with one is JSON, so Qt's reader says why.
+    if (!bytes.contains('\0')) {
+        StatesDecoder decoder;
+        StatesEvents events(decoder);
+        if (nlohmann::json::sax_parse(bytes.constBegin(), bytes.constEnd(), &events))
+            return decoder.result(error);
+    }
+    // Qt's reader has the last word on what is JSON, and names the fault as it always has.
     const std::optional<QJsonDocument> document = parse(bytes, error);
     if (!document)
         return std::nullopt;
-    if (!document->isArray()) {
-        if (error)
-            *error = QStringLiteral("expected an array of workspaces");
-        return std::nullopt;
-    }
-    try {
-        return decodeAll<WorkspaceState>(document->array(), QStringLiteral("states"), decodeState);
-    } catch (const JsonDecodeError& failure) {
-        if (error)
-            *error = failure.message;
-        return std::nullopt;
-    }
+    StatesDecoder decoder;
+    replay(document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object()), decoder);
+    return decoder.result(error);
 }
 
 QByteArray encodeSettings(const AppSettings& settings) {
@@ -277,12 +302,10 @@ std::optional<AppSettings> decodeSettings(const QByteArray& bytes) {
     const std::optional<QJsonDocument> document = parse(bytes, nullptr);
     if (!document || !document->isObject())
         return std::nullopt;
-    try {
-        const JsonFields fields(document->object(), QStringLiteral("settings"));
-        return AppSettings{fields.boolean(QStringLiteral("automationEnabled"))};
-    } catch (const JsonDecodeError&) {
+    const QJsonValue enabled = document->object().value(QStringLiteral("automationEnabled"));
+    if (!enabled.isBool())
         return std::nullopt;
-    }
+    return AppSettings{enabled.toBool()};
 }
 
 } // namespace pellory::WorkspaceJson

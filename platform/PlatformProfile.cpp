@@ -1,5 +1,7 @@
 #include "platform/PlatformProfile.h"
 
+#include "platform/AppId.h"
+
 namespace pellory {
 
 namespace {
@@ -79,7 +81,9 @@ PlatformProfile PlatformProfile::linuxDesktop() {
         templated("microsoft-edge", "active tab"),
         templated("brave-browser", "active tab"),
     };
-    profile.ownBundleIdentifier = QStringLiteral("pellory");
+    // What every backend names Pellory's own windows after: they declare this id on X11 and as their
+    // Wayland app id, and the installed desktop entry carries it.
+    profile.ownBundleIdentifier = appId();
     // Desktop icons are windows of type "desktop", which the window list leaves out already.
     profile.fileManagerBundleIdentifier = std::nullopt;
     profile.permissionBrowsers = {

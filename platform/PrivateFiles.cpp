@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,12 +111,27 @@ ReadResult readWhole(const QString& path, qint64 maxBytes) {
     };
     if (file.size() > maxBytes)
         return tooLarge();
-    // The file may grow while it is read: never take more than the bound.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {ReadResult::Status::unreadable, {}, file.errorString()};
-    if (bytes.size() > maxBytes)
+    // The file may grow while it is read: never take more than the bound. The
+    // buffer starts at the file's size, not at the bound, which a read of the
+    // bound would allocate whatever the file holds.
+    QByteArray bytes(std::min(file.size(), maxBytes) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (filled > maxBytes)
+                return tooLarge();
+            bytes.resize(std::min(2 * bytes.size(), maxBytes + 1));
+        }
+        const qint64 read = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (read < 0)
+            return {ReadResult::Status::unreadable, {}, file.errorString()};
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    if (filled > maxBytes)
         return tooLarge();
+    bytes.truncate(filled);
     return {ReadResult::Status::read, std::move(bytes), {}};
 }
 

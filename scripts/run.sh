@@ -2,7 +2,8 @@
 # run.sh [BINARY]
 #
 # Starts Pellory on the user's display, or on a private virtual desktop when
-# there is no display. Started as root through sudo (`sudo make run`), it first
+# there is no display; in a GNOME session it first installs and enables the
+# build's GNOME Shell extension for the user (install-gnome-extension.sh). Started as root through sudo (`sudo make run`), it first
 # drops back to the user who called sudo: Pellory's files, its lock and its
 # command socket belong to that user's session, and a desktop program has no
 # business running as root.
@@ -33,6 +34,15 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; 
         [ -S "/run/user/$uid/bus" ] && environment+=(DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$uid/bus")
     fi
     exec runuser -u "$SUDO_USER" -- env -i "${environment[@]}" bash "$root/scripts/run.sh" "$binary"
+fi
+
+# In a GNOME session Pellory controls windows through its Shell extension:
+# install this build's and say when a log-out is needed. Pellory starts
+# either way and says itself what window control is waiting for.
+forms=$(dirname "$binary")/../gnome-shell
+if [ -d "$forms" ]; then
+    bash "$root/scripts/install-gnome-extension.sh" "$(realpath -- "$forms")" ||
+        echo "run.sh: Pellory's GNOME Shell extension is not set up (see above); starting Pellory anyway" >&2
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -121,7 +121,15 @@ void WorkspaceStore::loadSettings() {
 }
 
 void WorkspaceStore::normalizeAutomationRules() {
-    if (m_states.empty())
+    const auto hasEveryKind = [](const WorkspaceState& state) {
+        return std::all_of(allAutomationTriggerKinds.begin(), allAutomationTriggerKinds.end(),
+                           [&](AutomationTriggerKind kind) {
+                               return std::any_of(state.automationRules.begin(), state.automationRules.end(),
+                                                  [&](const AutomationRule& rule) { return rule.kind == kind; });
+                           });
+    };
+    // The usual case, and no copy of a list that may be large.
+    if (std::all_of(m_states.begin(), m_states.end(), hasEveryKind))
         return;
     std::vector<WorkspaceState> states = m_states;
     bool changed = false;

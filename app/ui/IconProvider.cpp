@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QHash>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -53,9 +53,12 @@ QPixmap IconProvider::pixmap(const QString& name, int logicalSize, const QColor&
                             .arg(logicalSize)
                             .arg(color.rgba(), 0, 16)
                             .arg(devicePixelRatio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
+    // A cache of our own: QPixmapCache runs a timer that wakes the application
+    // every ten to thirty seconds for as long as it holds anything. The icons a
+    // session draws are few and small; they are kept.
+    static QHash<QString, QPixmap> drawn;
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
 
     const int pixels = std::max(1, static_cast<int>(std::lround(logicalSize * devicePixelRatio)));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -71,7 +74,7 @@ QPixmap IconProvider::pixmap(const QString& name, int logicalSize, const QColor&
     }
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
-    QPixmapCache::insert(key, result);
+    drawn.insert(key, result);
     return result;
 }
 

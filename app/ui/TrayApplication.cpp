@@ -20,13 +20,18 @@ constexpr qint64 reopenGuardMs = 300;
 
 } // namespace
 
-TrayApplication::TrayApplication(ViewContext context, QObject* parent)
-    : QObject(parent), m_context(context), m_panel(new MenuBarPanel(context.store)) {
-    connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
-    connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
-    if (context.ownWindows && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        m_panel->placeThrough(*context.ownWindows);
+TrayApplication::TrayApplication(ViewContext context, QObject* parent) : QObject(parent), m_context(context) {}
+
+MenuBarPanel* TrayApplication::panel() {
+    if (!m_panel) {
+        m_panel = new MenuBarPanel(m_context.store);
+        connect(m_panel, &MenuBarPanel::settingsRequested, this, &TrayApplication::openMainWindow);
+        connect(m_panel, &MenuBarPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        connect(m_panel, &MenuBarPanel::hidden, this, [this] { m_sincePanelHid.start(); });
+        if (m_context.ownWindows && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            m_panel->placeThrough(*m_context.ownWindows);
+    }
+    return m_panel;
 }
 
 TrayApplication::~TrayApplication() {
@@ -38,10 +43,10 @@ TrayApplication::~TrayApplication() {
 void TrayApplication::start() {
     // GNOME's top bar shows no tray icons: the session's own button opens the panel instead.
     if (m_context.ownWindows && m_context.ownWindows->offerPanelButton([this](QPoint at) {
-            if (m_panel->isVisible())
+            if (m_panel && m_panel->isVisible())
                 m_panel->hide();
             else
-                m_panel->popUp(QRect(at, QSize(1, 1)));
+                panel()->popUp(QRect(at, QSize(1, 1)));
         })) {
         QApplication::setQuitOnLastWindowClosed(false);
         return;
@@ -88,13 +93,13 @@ void TrayApplication::openMainWindow() {
 }
 
 void TrayApplication::togglePanel() {
-    if (m_panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         m_panel->hide();
         return;
     }
     if (m_sincePanelHid.isValid() && m_sincePanelHid.elapsed() < reopenGuardMs)
         return;
-    m_panel->popUp(panelAnchor());
+    panel()->popUp(panelAnchor());
 }
 
 QRect TrayApplication::panelAnchor() const {

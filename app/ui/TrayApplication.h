@@ -32,7 +32,11 @@ public:
     void start();
 
     bool hasTrayIcon() const { return m_tray != nullptr; }
-    MenuBarPanel* panel() const { return m_panel; }
+    /**
+     * The panel, built on first use: most days it is opened a few times at
+     * most, and until then its widgets, fonts and glyphs need no memory.
+     */
+    MenuBarPanel* panel();
     /** The main window, created on first use; there is never more than one. */
     MainWindow* mainWindow();
     /** Opens the main window or brings it forward. */
@@ -45,7 +49,7 @@ private:
     QRect panelAnchor() const;
 
     ViewContext m_context;
-    MenuBarPanel* m_panel;
+    MenuBarPanel* m_panel = nullptr;
     QPointer<MainWindow> m_mainWindow;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QElapsedTimer>
 
 namespace pellory {
 
@@ -55,6 +56,8 @@ GnomeShellReply GnomeShellChannel::call(const QString& method, const QVariantLis
     // The extension lives in the shell; never start anything to answer.
     message.setAutoStartService(false);
     const auto wait = timeout.count() > 0 ? timeout : m_timeout;
+    QElapsedTimer waited;
+    waited.start();
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, int(wait.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) {
         result.arguments = reply.arguments();
@@ -63,6 +66,12 @@ GnomeShellReply GnomeShellChannel::call(const QString& method, const QVariantLis
     result.errorName = reply.errorName();
     result.error = reply.errorMessage().isEmpty() ? QStringLiteral("no answer from GNOME Shell")
                                                   : reply.errorMessage();
+    // The bus answers at once for a shell that quit while we waited; only a
+    // shell that runs but is stuck lets the bound pass (give or take the slack
+    // of Qt's coarse timer, which may end the wait a little early).
+    if (result.errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        waited.elapsed() >= wait.count() * 9 / 10)
+        result.error = QStringLiteral("GNOME Shell is running but did not answer within %1 ms").arg(wait.count());
     return result;
 }
 

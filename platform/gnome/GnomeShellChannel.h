@@ -21,7 +21,8 @@ struct GnomeShellReply {
  * The session-bus channel to Pellory's GNOME Shell extension. The extension
  * answers only the owner of Pellory's own bus name, so the channel takes that
  * name on the connection it calls from before the first call. Any thread may
- * call; a shell that hangs fails each call after the timeout.
+ * call. A shell that quits fails a call at once (the bus answers for it); one
+ * that runs but does not answer fails it after the timeout.
  */
 class GnomeShellChannel {
 public:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/AppId.h"
+
 #include <QString>
 
 namespace pellory::GnomeShellNames {
 
 /** Pellory's own bus name: the extension answers only its current owner. */
-inline QString client() { return QStringLiteral("com.pellory.Pellory"); }
+inline QString client() { return appId(); }
 /** Where Pellory's own object (the panel's place, for the top-bar button) lives. */
 inline QString clientPath() { return QStringLiteral("/com/pellory/Pellory"); }
 

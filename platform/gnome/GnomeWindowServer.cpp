@@ -19,6 +19,10 @@ Q_LOGGING_CATEGORY(lcGnome, "pellory.gnome", QtInfoMsg)
 // A Wayland client answers a new size within tens to hundreds of
 // milliseconds; one that never does (or takes another size) costs this long.
 constexpr quint32 kSettleBoundMs = 1000;
+// The shell lists windows between frames of its own main loop, which a desktop
+// busy mapping or animating many windows keeps for seconds: a capture rather
+// waits than fails. A shell that quit fails the call at once whatever the bound.
+constexpr std::chrono::seconds kListingBound(10);
 
 QList<QVariantMap> mapsOf(const QVariant& value) {
     QList<QVariantMap> maps;
@@ -157,7 +161,7 @@ GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {
 }
 
 std::optional<GnomeWindowSnapshot> GnomeWindowServer::snapshot() {
-    const GnomeShellReply reply = m_channel.call(QStringLiteral("GetWindows"));
+    const GnomeShellReply reply = m_channel.call(QStringLiteral("GetWindows"), {}, kListingBound);
     remember(reply);
     if (!reply || reply.arguments.size() != 2) {
         qCWarning(lcGnome).noquote() << "cannot list windows:"

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <gio/gdesktopappinfo.h>
+#include <sys/stat.h>
 
 namespace pellory {
 
@@ -44,12 +46,18 @@ QString canonicalExecutable(GAppInfo* info) {
     return isLauncherProgram(canonical) ? QString() : canonical;
 }
 
+// The raw times of the folder: QFileInfo's would be turned into local time,
+// which asks the C library to check /etc/localtime again for every lookup.
 QString folderStamp(const QString& folder) {
-    const QFileInfo info(folder);
-    if (!info.isDir())
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return folder + QStringLiteral(":absent");
-    return folder + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
-           QLatin1Char(':') + QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
+    return QStringLiteral("%1:%2.%3:%4.%5")
+        .arg(folder)
+        .arg(info.st_mtim.tv_sec)
+        .arg(info.st_mtim.tv_nsec)
+        .arg(info.st_ctim.tv_sec)
+        .arg(info.st_ctim.tv_nsec);
 }
 
 template <typename Pred>

@@ -6,8 +6,14 @@ namespace pellory {
 
 /**
  * Starting at login through the XDG autostart entry
- * $XDG_CONFIG_HOME/autostart/pellory.desktop, which every Linux desktop honours.
- * The entry starts the given executable (by default the running binary).
+ * $XDG_CONFIG_HOME/autostart/com.pellory.Pellory.desktop, which every Linux
+ * desktop honours. The entry starts the given executable (by default the
+ * running binary).
+ *
+ * Earlier versions wrote autostart/pellory.desktop. Such an entry, when Pellory
+ * wrote it, moves to the current name the first time the item is used, so that
+ * the setting stays as the user left it and Pellory never starts twice; an entry
+ * of that name the user wrote is left alone.
  */
 class XdgAutostartLoginItem : public LoginItem {
 public:
@@ -21,13 +27,22 @@ public:
     std::optional<QString> disable() override;
 
     QString entryPath() const { return m_entryPath; }
+    /** Where earlier versions kept the entry. */
+    QString legacyEntryPath() const { return m_legacyEntryPath; }
 
     /** The Exec value that runs `program` with no arguments (before the key file's own escaping). */
     static QString execValue(const QString& program);
 
 private:
+    /**
+     * Moves Pellory's entry from the legacy path to the current one. The path
+     * that then holds Pellory's entry: the legacy one while it could not move.
+     */
+    QString migrateLegacyEntry();
+
     QString m_executablePath;
     QString m_entryPath;
+    QString m_legacyEntryPath;
 };
 
 } // namespace pellory

@@ -203,8 +203,19 @@ std::vector<RunningApplication> X11WindowServer::applicationsOfLocked(const std:
         RunningApplication app;
         app.pid = pid;
         std::optional<AppIdentity> identity;
+        // An application's windows mostly tell the same; each telling is looked up once.
+        std::vector<std::pair<WindowOwnerHints, AppIdentity>> resolved;
         for (const X11WindowInfo* w : windows) {
-            AppIdentity candidate = m_identities.resolve(ownerHints(*w));
+            const WindowOwnerHints hints = ownerHints(*w);
+            const auto same = std::find_if(resolved.begin(), resolved.end(), [&](const auto& entry) {
+                const WindowOwnerHints& known = entry.first;
+                return known.declaredIds == hints.declaredIds && known.wmClass == hints.wmClass &&
+                       known.wmInstance == hints.wmInstance && known.pid == hints.pid;
+            });
+            if (same != resolved.end())
+                continue; // it told nothing new
+            AppIdentity candidate = m_identities.resolve(hints);
+            resolved.emplace_back(hints, candidate);
             if (!identity || (candidate.installed && !identity->installed))
                 identity = candidate;
             if (identity->installed)

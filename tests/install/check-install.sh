@@ -32,10 +32,10 @@ fi
 root=$work/root$prefix
 if [ "$prefix" = /usr ]; then zshdir=share/zsh/vendor-completions; else zshdir=share/zsh/site-functions; fi
 
-desktop=$root/share/applications/pellory.desktop
+desktop=$root/share/applications/com.pellory.Pellory.desktop
 metainfo=$root/share/metainfo/com.pellory.Pellory.metainfo.xml
-icon=$root/share/icons/hicolor/scalable/apps/pellory.svg
-symbol=$root/share/icons/hicolor/symbolic/apps/pellory-symbolic.svg
+icon=$root/share/icons/hicolor/scalable/apps/com.pellory.Pellory.svg
+symbol=$root/share/icons/hicolor/symbolic/apps/com.pellory.Pellory-symbolic.svg
 manual=$root/share/man/man1/pellory.1.gz
 binary=$root/bin/pellory
 bash_completion=$root/share/bash-completion/completions/pellory
@@ -55,10 +55,14 @@ done
 uuid=pellory@pellory.com
 for folder in "$root/share/gnome-shell/extensions/$uuid" "$root/share/pellory/gnome-shell/legacy/$uuid" \
     "$root/share/pellory/gnome-shell/modules/$uuid"; do
-    for file in metadata.json extension.js service.js pellory-symbolic.svg; do
+    for file in metadata.json extension.js service.js com.pellory.Pellory-symbolic.svg; do
         [ -f "$folder/$file" ] || fail "not installed: ${folder#"$work/root"}/$file"
     done
     grep -q "\"uuid\": \"$uuid\"" "$folder/metadata.json" 2>/dev/null || fail "${folder#"$work/root"}: metadata.json names another uuid"
+    # The top-bar button shows the icon file the body names, from its own folder.
+    button_icon=$(grep -o '[A-Za-z0-9_.-]*-symbolic\.svg' "$folder/service.js" 2>/dev/null | head -n1)
+    [ -n "$button_icon" ] && [ -f "$folder/$button_icon" ] ||
+        fail "${folder#"$work/root"}: the top-bar button's icon ${button_icon:-(none named)} is not there"
 done
 grep -q '^import ' "$root/share/pellory/gnome-shell/modules/$uuid/extension.js" ||
     fail "the module form's entry imports nothing"
@@ -81,12 +85,13 @@ fi
 for name in Categories Keywords StartupWMClass Icon Exec; do
     [ -n "$(key "$name")" ] || fail "the desktop entry has no $name"
 done
-# The menu shows the icon installed beside it and starts the installed binary;
-# the window class is the binary's name, which is also the identifier Pellory
-# gives its own windows.
-[ "$(key Icon)" = pellory ] || fail "Icon=$(key Icon), but the icon is installed as pellory"
+# One id names the entry, its icon, the AppStream component, the D-Bus name and
+# the windows' class (the identifier Pellory gives its own windows), as GNOME
+# expects; the menu starts the installed binary.
+appid=com.pellory.Pellory
+[ "$(key Icon)" = $appid ] || fail "Icon=$(key Icon), but the icon is installed as $appid"
 [ "$(key Exec)" = pellory ] || fail "Exec=$(key Exec), but the binary is installed as pellory"
-[ "$(key StartupWMClass)" = pellory ] || fail "StartupWMClass=$(key StartupWMClass)"
+[ "$(key StartupWMClass)" = $appid ] || fail "StartupWMClass=$(key StartupWMClass)"
 
 # --- AppStream --------------------------------------------------------------------------
 if have appstreamcli; then
@@ -97,8 +102,9 @@ else
 fi
 xpath() { xmllint --xpath "$2" "$1" 2>/dev/null; } # file expression
 if have xmllint; then
-    [ "$(xpath "$metainfo" 'string(/component/launchable[@type="desktop-id"])')" = pellory.desktop ] ||
-        fail "the metainfo launches another desktop entry than pellory.desktop"
+    [ "$(xpath "$metainfo" 'string(/component/launchable[@type="desktop-id"])')" = $appid.desktop ] ||
+        fail "the metainfo launches another desktop entry than $appid.desktop"
+    [ "$(xpath "$metainfo" 'string(/component/id)')" = $appid ] || fail "the metainfo's id is not $appid"
     [ "$(xpath "$metainfo" 'string(/component/provides/binary)')" = pellory ] ||
         fail "the metainfo names another binary"
     # The newest release comes first; a version bump without a release note is caught here.

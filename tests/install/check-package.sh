@@ -52,24 +52,25 @@ grep -q '\$' <<<"$depends" && fail "Depends holds an unresolved substitution"
 
 # --- files ------------------------------------------------------------------------------
 expected="/usr/bin/pellory
-/usr/share/applications/pellory.desktop
+/usr/libexec/pellory/pellory-desktop
+/usr/share/applications/com.pellory.Pellory.desktop
 /usr/share/bash-completion/completions/pellory
 /usr/share/fish/vendor_completions.d/pellory.fish
+/usr/share/gnome-shell/extensions/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/gnome-shell/extensions/pellory@pellory.com/extension.js
 /usr/share/gnome-shell/extensions/pellory@pellory.com/metadata.json
-/usr/share/gnome-shell/extensions/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/gnome-shell/extensions/pellory@pellory.com/service.js
-/usr/share/icons/hicolor/scalable/apps/pellory.svg
-/usr/share/icons/hicolor/symbolic/apps/pellory-symbolic.svg
+/usr/share/icons/hicolor/scalable/apps/com.pellory.Pellory.svg
+/usr/share/icons/hicolor/symbolic/apps/com.pellory.Pellory-symbolic.svg
 /usr/share/man/man1/pellory.1.gz
 /usr/share/metainfo/com.pellory.Pellory.metainfo.xml
+/usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/extension.js
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/metadata.json
-/usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/legacy/pellory@pellory.com/service.js
+/usr/share/pellory/gnome-shell/modules/pellory@pellory.com/com.pellory.Pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/extension.js
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/metadata.json
-/usr/share/pellory/gnome-shell/modules/pellory@pellory.com/pellory-symbolic.svg
 /usr/share/pellory/gnome-shell/modules/pellory@pellory.com/service.js
 /usr/share/zsh/vendor-completions/_pellory"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
@@ -77,8 +78,10 @@ if [ "$files" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$files") >&2
     fail "the package holds other files than expected"
 fi
-dpkg-deb --fsys-tarfile "$deb" | tar -x -O ./usr/bin/pellory >"$work/pellory"
-file -b "$work/pellory" | grep -q "not stripped" && fail "the binary is not stripped"
+for binary in usr/bin/pellory usr/libexec/pellory/pellory-desktop; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -O "./$binary" >"$work/binary"
+    file -b "$work/binary" | grep -q "not stripped" && fail "/$binary is not stripped"
+done
 
 # --- install and remove in a private dpkg root ---------------------------------------------
 # The dependencies live in the machine's database, not in this one: --force-depends.

@@ -639,7 +639,7 @@ var PelloryService = class PelloryService {
             return;
         const button = new PanelMenu.Button(0.5, 'Pellory', true);
         const icon = new St.Icon({
-            gicon: Gio.FileIcon.new(Gio.File.new_for_path(`${this._path}/pellory-symbolic.svg`)),
+            gicon: Gio.FileIcon.new(Gio.File.new_for_path(`${this._path}/com.pellory.Pellory-symbolic.svg`)),
             style_class: 'system-status-icon',
         });
         button.add_child(icon);

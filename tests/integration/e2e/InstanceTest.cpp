@@ -81,6 +81,26 @@ TEST_F(InstanceTest, SecondStartHandsOverAndCommandsReachTheRunningStore) {
         QFile::exists(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("pellory/command.sock")));
 }
 
+// On X11 desktops tie a window to its menu entry and icon by the entry's StartupWMClass, and Pellory
+// tells its own windows from other apps' by the same name: the window it shows must carry that class.
+TEST_F(InstanceTest, ShownWindowCarriesTheDesktopEntrysWindowClass) {
+    QFile entry(PELLORY_DESKTOP_ENTRY);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << PELLORY_DESKTOP_ENTRY;
+    QString windowClass;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("StartupWMClass="))
+            windowClass = QString::fromUtf8(line.mid(int(qstrlen("StartupWMClass="))));
+    }
+    ASSERT_FALSE(windowClass.isEmpty()) << "the desktop entry names no window class";
+
+    Instance instance;
+    ASSERT_TRUE(instance.isReady());
+    const CommandResult show = pellory({}, 15s);
+    EXPECT_EQ(show.status, 0) << show.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !probe.windowsOfClass(windowClass).empty(); }))
+        << "no window of class " << windowClass.toStdString();
+}
+
 TEST_F(InstanceTest, CommandsStartedTogetherLoseNothing) {
     start("pelloryalpha,PelloryAlpha", "Alpha %n", {"500x300+100+100"});
     // Without an instance each command takes the lock in turn...

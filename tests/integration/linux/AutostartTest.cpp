@@ -24,7 +24,7 @@ TEST(Autostart, EntryStartsTheProgramAndDisablingRemovesIt) {
     XdgAutostartLoginItem item(program);
     EXPECT_FALSE(item.isEnabled());
     ASSERT_EQ(item.enable(), std::nullopt);
-    const QString entry = configHome + QStringLiteral("/autostart/pellory.desktop");
+    const QString entry = configHome + QStringLiteral("/autostart/com.pellory.Pellory.desktop");
     EXPECT_EQ(item.entryPath(), entry);
     EXPECT_TRUE(item.isEnabled());
 

@@ -1,4 +1,4 @@
-#include "app/CommandProtocol.h"
+#include "app/channel/CommandProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +25,30 @@ TEST(CommandProtocolTest, RequestAndReplySurviveTheirFrames) {
     EXPECT_EQ(decodeRequest(payloads[0]), request);
     EXPECT_EQ(decodeReply(payloads[1]), reply);
     EXPECT_FALSE(reader.failed());
+}
+
+// A command of this version asks for its output raw; an older one (and its instance) knows only the JSON form.
+TEST(CommandProtocolTest, RawOutputFollowsTheReplyFrameWhenAskedFor) {
+    const Request asking{{"list", "--json"}, true};
+    EXPECT_EQ(decodeRequest(encode(asking)), asking);
+    EXPECT_EQ(decodeRequest(encode(Request{{"list"}}))->rawOutput, false);
+
+    const Reply reply{0, QByteArray("[\n\"\xff\x00 raw\"\n]\n", 13), "note\n"};
+    FrameReader reader;
+    reader.append(replyStream(reply, true));
+    const std::optional<QByteArray> payload = reader.next();
+    ASSERT_TRUE(payload);
+    const std::optional<ReplyHeader> header = decodeReplyHeader(*payload);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->rawOutputBytes, reply.out.size());
+    EXPECT_EQ(header->reply.err, reply.err);
+    EXPECT_EQ(reader.takeRest(), reply.out);
+    // Not a whole reply by itself.
+    EXPECT_EQ(decodeReply(*payload), std::nullopt);
+
+    FrameReader old;
+    old.append(replyStream(Reply{0, "text\n", {}}, false));
+    EXPECT_EQ(decodeReply(*old.next()), (Reply{0, "text\n", {}}));
 }
 
 TEST(CommandProtocolTest, NoArgumentsIsAHandover) {
@@ -70,7 +94,7 @@ TEST_P(CommandProtocolRejectsTest, Payload) {
     if (c.request)
         EXPECT_EQ(decodeRequest(c.json), std::nullopt);
     else
-        EXPECT_EQ(decodeReply(c.json), std::nullopt);
+        EXPECT_EQ(decodeReplyHeader(c.json), std::nullopt);
 }
 
 const BadPayload badPayloads[] = {
@@ -85,6 +109,9 @@ const BadPayload badPayloads[] = {
     {"NegativeStatus", R"({"version":1,"status":-1,"stdout":"","stderr":""})", false},
     {"HugeStatus", R"({"version":1,"status":256,"stdout":"","stderr":""})", false},
     {"OutputNotText", R"({"version":1,"status":0,"stdout":5,"stderr":""})", false},
+    {"RawOutputNegative", R"({"version":1,"status":0,"stdoutBytes":-1,"stderr":""})", false},
+    {"RawOutputFractional", R"({"version":1,"status":0,"stdoutBytes":1.5,"stderr":""})", false},
+    {"RawOutputBeyondTheBound", R"({"version":1,"status":0,"stdoutBytes":2e9,"stderr":""})", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandProtocolRejectsTest, ::testing::ValuesIn(badPayloads),

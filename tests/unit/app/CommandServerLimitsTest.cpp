@@ -1,10 +1,11 @@
 // The command socket under misbehaving peers: idle, oversized, endless or many
 // connections, and a listening socket that fails. A real CommandServer on a
 // socket in a temporary folder; the peers are plain sockets of this process.
-#include "app/CommandClient.h"
-#include "app/CommandServer.h"
+#include "app/channel/CommandClient.h"
+#include "app/channel/CommandServer.h"
 #include "tests/fakes/CoreApplication.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,7 +135,7 @@ protected:
             [this](const Request& request, const CommandServer::Respond& respond) {
                 requests.push_back(request);
                 if (answer)
-                    respond(Reply{0, request.arguments.join(' ') + "\n", {}});
+                    respond(Reply{0, (request.arguments.join(' ') + "\n").toUtf8(), {}});
                 else
                     held.push_back(respond);
             },
@@ -335,7 +336,8 @@ class CommandServerRecoveryTest : public CommandServerLimitsTest,
 
 TEST_P(CommandServerRecoveryTest, ListensAgain) {
     CommandServer::Limits limits;
-    limits.listenCheckInterval = 50ms;
+    // Nothing looks again on its own within the test: the change itself must bring the socket back.
+    limits.listenRetryInterval = std::chrono::hours(1);
     const auto server = startServer(limits);
     ASSERT_TRUE(std::holds_alternative<Reply>(exchange(Request{{"list"}})));
 
@@ -371,12 +373,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ListenerFault{"FolderDeleted",
                                     [](const QString& path) {
                                         ASSERT_TRUE(QDir(QFileInfo(path).path()).removeRecursively());
+                                    }},
+                      ListenerFault{"FolderRenamed",
+                                    [](const QString& path) {
+                                        const QString folder = QFileInfo(path).path();
+                                        ASSERT_TRUE(QDir().rename(folder, folder + ".old"));
                                     }}),
     [](const ::testing::TestParamInfo<ListenerFault>& row) { return std::string(row.param.name); });
 
+/** Counts the timer events delivered in this thread while it exists. */
+class TimerEvents : public QObject {
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+};
+
+// A tray application runs all day: once its commands are answered, nothing may wake it.
+TEST_F(CommandServerLimitsTest, AtRestNothingWakesTheServer) {
+    CommandServer::Limits limits;
+    // Anything a command leaves armed would fire within the window below.
+    limits.requestTimeout = 300ms;
+    const auto server = startServer(limits);
+    ASSERT_TRUE(std::holds_alternative<Reply>(exchange(Request{{"list"}})));
+    ASSERT_TRUE(QFile::remove(socketPath));
+    ASSERT_TRUE(answersAgain());
+    serveUntil([&] { return server->connectionCount() == 0; });
+    serveUntil([] { return false; }, 100ms); // sockets deleted later are gone
+
+    QObjectList objects = server->findChildren<QObject*>();
+    objects.push_back(server.get());
+    for (QObject* object : objects)
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty())
+            << object->metaObject()->className() << " has a timer running";
+    const TimerEvents timers;
+    serveUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(timers.count, 0);
+}
+
 TEST_F(CommandServerLimitsTest, RunningOutOfDescriptorsDoesNotCloseTheChannelForGood) {
     CommandServer::Limits limits;
-    limits.listenCheckInterval = 50ms;
+    limits.listenRetryInterval = 50ms;
     const auto server = startServer(limits);
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);

@@ -1,6 +1,6 @@
-#include "app/CommandClient.h"
-#include "app/CommandServer.h"
-#include "app/RuntimeDirectory.h"
+#include "app/channel/CommandClient.h"
+#include "app/channel/CommandServer.h"
+#include "app/channel/RuntimeDirectory.h"
 #include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -73,6 +74,23 @@ TEST_F(CommandSocketTest, RequestReachesTheHandlerAndTheReplyComesBack) {
     EXPECT_EQ(received, (std::vector<Request>{Request{{"list", "--json"}}}));
 }
 
+// `list --json` of a large list: more than a frame may hold, and no byte is changed on the way.
+TEST_F(CommandSocketTest, ALargeOutputArrivesWholeWhenAskedForRaw) {
+    QByteArray output(20 * 1024 * 1024, 'x');
+    for (qsizetype i = 0; i < output.size(); i += 4093)
+        output[i] = static_cast<char>(i % 251);
+    CommandServer server([&](const Request&, const CommandServer::Respond& respond) {
+        respond(Reply{0, output, "done\n"});
+    });
+    ASSERT_TRUE(server.listen(socketPath, nullptr));
+
+    const CommandClient::Result result = exchange(Request{{"list", "--json"}, true}, 30s);
+
+    ASSERT_TRUE(std::holds_alternative<Reply>(result));
+    EXPECT_TRUE(std::get<Reply>(result).out == output);
+    EXPECT_EQ(std::get<Reply>(result).err, "done\n");
+}
+
 TEST_F(CommandSocketTest, ALaterReplyIsWaitedFor) {
     CommandServer server([&](const Request&, const CommandServer::Respond& respond) {
         QTimer::singleShot(300, [respond] { respond(Reply{0, "placed\n", ""}); });
@@ -104,6 +122,38 @@ TEST_F(CommandSocketTest, SilentInstanceIsBrokenNotAbsent) {
     ASSERT_TRUE(server.listen(socketPath, nullptr));
     const CommandClient::Result result = exchange(Request{{"list"}}, 300ms);
     ASSERT_TRUE(std::holds_alternative<CommandClient::Broken>(result));
+}
+
+TEST_F(CommandSocketTest, AnAnswerGivenBeforeTheRequestWasReadStillArrives) {
+    // A busy instance answers and closes without reading the request. The
+    // request here is larger than the socket's buffer, so the client is still
+    // sending when the connection closes, every time.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const QByteArray answer = CommandProtocol::frame(CommandProtocol::encode(Reply{1, {}, "busy\n"}));
+    std::thread busyInstance([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        ASSERT_EQ(::send(connection, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL),
+                  answer.size());
+        ::close(connection);
+    });
+
+    const CommandClient::Result result =
+        CommandClient::send(socketPath, Request{{"restore", QString(900 * 1024, QLatin1Char('x'))}}, 5s);
+    busyInstance.join();
+    ::close(listener);
+
+    ASSERT_TRUE(std::holds_alternative<Reply>(result))
+        << (std::holds_alternative<CommandClient::Broken>(result)
+                ? std::get<CommandClient::Broken>(result).reason.toStdString()
+                : "no instance");
+    EXPECT_EQ(std::get<Reply>(result).status, 1);
+    EXPECT_EQ(std::get<Reply>(result).err, "busy\n");
 }
 
 TEST_F(CommandSocketTest, ListenReplacesAStaleSocketFile) {

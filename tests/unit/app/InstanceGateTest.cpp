@@ -1,7 +1,7 @@
-#include "app/InstanceGate.h"
+#include "app/channel/InstanceGate.h"
 
-#include "app/CommandServer.h"
-#include "app/PeerCredentials.h"
+#include "app/channel/CommandServer.h"
+#include "app/channel/PeerCredentials.h"
 #include "tests/fakes/CoreApplication.h"
 
 #include <QCoreApplication>
@@ -50,7 +50,7 @@ TEST_F(InstanceGateTest, RunningInstanceAnswers) {
     WriterLock instanceLock(paths.lockFile);
     ASSERT_TRUE(instanceLock.tryLock());
     CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
-        respond({0, request.arguments.join(' ') + "\n", {}});
+        respond({0, (request.arguments.join(' ') + "\n").toUtf8(), {}});
     });
     ASSERT_TRUE(server.listen(paths.socketFile, nullptr));
     InstanceGate gate(paths);
@@ -172,7 +172,7 @@ TEST_F(AnnouncedInstanceTest, CommandFromAnotherEnvironmentReachesTheInstance) {
     InstanceGate instanceGate(instancePaths);
     ASSERT_EQ(instanceGate.sendOrLock({{}}, 1s, 1s).kind, Kind::locked);
     CommandServer server([](const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
-        respond({0, "instance: " + request.arguments.join(' ') + "\n", {}});
+        respond({0, ("instance: " + request.arguments.join(' ') + "\n").toUtf8(), {}});
     });
     ASSERT_TRUE(server.listen(instancePaths.socketFile, nullptr));
     instanceGate.announce(instancePaths.socketFile);

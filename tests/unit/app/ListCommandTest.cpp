@@ -1,4 +1,4 @@
-#include "app/ListCommand.h"
+#include "app/commandline/ListCommand.h"
 
 #include "model/WorkspaceJson.h"
 #include "tests/fakes/FakePlatform.h"

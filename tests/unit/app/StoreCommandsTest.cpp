@@ -1,4 +1,4 @@
-#include "app/StoreCommands.h"
+#include "app/commandline/StoreCommands.h"
 
 #include "model/WorkspaceJson.h"
 #include "platform/PrivateFiles.h"

@@ -1,4 +1,4 @@
-#include "app/TerminalText.h"
+#include "app/commandline/TerminalText.h"
 
 #include <gtest/gtest.h>
 

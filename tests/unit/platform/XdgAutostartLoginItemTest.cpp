@@ -2,7 +2,9 @@
 
 #include "platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <glib.h>
@@ -53,15 +55,26 @@ std::optional<QString> entryString(const QString& entryPath, const char* key) {
     return text;
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     QTemporaryDir configHome;
-    QString entryPath() const { return configHome.path() + QStringLiteral("/autostart/pellory.desktop"); }
-    void writeEntry(const QByteArray& text) const {
-        QFile file(entryPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+    QString entryPath() const {
+        return configHome.path() + QStringLiteral("/autostart/com.pellory.Pellory.desktop");
     }
+    QString legacyPath() const { return configHome.path() + QStringLiteral("/autostart/pellory.desktop"); }
+    void writeEntry(const QByteArray& text) const { writeFile(entryPath(), text); }
 };
 
 TEST_F(XdgAutostartLoginItemTest, EnableWritesTheEntryAndDisableRemovesIt) {
@@ -90,7 +103,7 @@ TEST_F(XdgAutostartLoginItemTest, EntryCarriesWhatDesktopsLookFor) {
         {G_KEY_FILE_DESKTOP_KEY_TYPE, "Application"},
         {G_KEY_FILE_DESKTOP_KEY_NAME, "Pellory"},
         {G_KEY_FILE_DESKTOP_KEY_COMMENT, "Workspace manager"},
-        {G_KEY_FILE_DESKTOP_KEY_ICON, "pellory"},
+        {G_KEY_FILE_DESKTOP_KEY_ICON, "com.pellory.Pellory"},
         {G_KEY_FILE_DESKTOP_KEY_TERMINAL, "false"},
         // GNOME skips an autostart entry without it after the user once turned it off.
         {"X-GNOME-Autostart-enabled", "true"},
@@ -155,6 +168,109 @@ TEST_F(XdgAutostartLoginItemTest, FullDiskKeepsTheOldEntryAndSaysWhy) {
     EXPECT_EQ(entry.readAll(), before) << "a half-written entry would start nothing at login";
 }
 
+// What earlier versions wrote as autostart/pellory.desktop, byte for byte.
+const QByteArray oldPelloryEntry =
+    "[Desktop Entry]\nType=Application\nName=Pellory\nComment=Workspace manager\n"
+    "Icon=pellory\nExec=\"/opt/old b/pellory\"\nTryExec=/opt/old b/pellory\n"
+    "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
+
+struct LegacyCase {
+    const char* name;
+    QByteArray legacy;
+    bool pellorys; ///< moves to the current name
+    bool enabled;
+};
+
+void PrintTo(const LegacyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class XdgAutostartLegacyEntry : public XdgAutostartLoginItemTest,
+                                public ::testing::WithParamInterface<LegacyCase> {};
+
+// Reading the setting (as Pellory does when it starts) moves Pellory's old entry, keeping what it starts and
+// whether it is on; anything else of that name is the user's and stays exactly as it is.
+TEST_P(XdgAutostartLegacyEntry, ReadingMovesOnlyPellorysOwnEntry) {
+    const LegacyCase& c = GetParam();
+    writeFile(legacyPath(), c.legacy);
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    EXPECT_EQ(item.isEnabled(), c.enabled);
+    if (!c.pellorys) {
+        EXPECT_EQ(readFile(legacyPath()), c.legacy);
+        EXPECT_FALSE(QFile::exists(entryPath()));
+        return;
+    }
+    EXPECT_FALSE(QFile::exists(legacyPath())) << "the session would start Pellory twice";
+    ASSERT_TRUE(QFile::exists(entryPath()));
+    QString error;
+    EXPECT_EQ(launchedArguments(entryPath(), &error), QStringList{QStringLiteral("/opt/old b/pellory")})
+        << error.toStdString();
+    EXPECT_EQ(entryString(entryPath(), G_KEY_FILE_DESKTOP_KEY_ICON), QStringLiteral("com.pellory.Pellory"));
+    EXPECT_EQ(XdgAutostartLoginItem(QStringLiteral("/usr/bin/pellory"), configHome.path()).isEnabled(),
+              c.enabled)
+        << "reading again changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, XdgAutostartLegacyEntry,
+    ::testing::Values(
+        LegacyCase{"WrittenByPellory", oldPelloryEntry, true, true},
+        LegacyCase{"TurnedOffInTheSessionSettings", oldPelloryEntry + "Hidden=true\n", true, false},
+        LegacyCase{"MarkedAsPellorys",
+                   "[Desktop Entry]\nType=Application\nName=Pellory\nExec=\"/opt/old b/pellory\"\n"
+                   "X-Pellory-LoginItem=true\n",
+                   true, true},
+        LegacyCase{"WrittenByHand",
+                   "[Desktop Entry]\nType=Application\nName=Pellory\nExec=pellory --verbose\n", false, false},
+        LegacyCase{
+            "CopiedFromTheMenu",
+            "[Desktop Entry]\nType=Application\nName=Pellory\nIcon=pellory\nExec=pellory\nTryExec=pellory\n",
+            false, false},
+        LegacyCase{"SameProgramOtherName",
+                   "[Desktop Entry]\nType=Application\nName=My tray\nExec=\"/opt/old b/pellory\"\n"
+                   "TryExec=/opt/old b/pellory\n",
+                   false, false},
+        LegacyCase{"Unreadable", "\x01\x02 not a key file [[[", false, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(XdgAutostartLoginItemTest, OldEntryBesideTheCurrentOneIsRemoved) {
+    writeFile(legacyPath(), oldPelloryEntry);
+    const QByteArray current = "[Desktop Entry]\nType=Application\nName=Pellory\nExec=\"/usr/bin/pellory\"\n"
+                               "TryExec=/usr/bin/pellory\nHidden=true\nX-Pellory-LoginItem=true\n";
+    writeEntry(current);
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    EXPECT_FALSE(item.isEnabled()) << "the current entry decides";
+    EXPECT_FALSE(QFile::exists(legacyPath()));
+    EXPECT_EQ(readFile(entryPath()), current);
+}
+
+TEST_F(XdgAutostartLoginItemTest, EnablingAndDisablingLeaveNoOldEntryBehind) {
+    writeFile(legacyPath(), oldPelloryEntry + "Hidden=true\n");
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(legacyPath()));
+    EXPECT_TRUE(item.isEnabled());
+    QString error;
+    EXPECT_EQ(launchedArguments(entryPath(), &error), QStringList{QStringLiteral("/usr/bin/pellory")})
+        << error.toStdString();
+
+    writeFile(legacyPath(), oldPelloryEntry);
+    QFile::remove(entryPath());
+    ASSERT_EQ(item.disable(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(legacyPath()));
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(XdgAutostartLoginItemTest, TheUsersOwnOldNamedEntrySurvivesEnableAndDisable) {
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=Pellory\nExec=pellory\n";
+    writeFile(legacyPath(), own);
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/pellory"), configHome.path());
+    ASSERT_EQ(item.enable(), std::nullopt);
+    ASSERT_EQ(item.disable(), std::nullopt);
+    EXPECT_EQ(readFile(legacyPath()), own);
+}
+
 // Where the entry goes without a folder given: $XDG_CONFIG_HOME when it is an absolute path, else
 // ~/.config (a relative value is invalid and must not put the entry under the working directory).
 TEST(XdgAutostartConfigHome, FollowsAnAbsoluteXdgConfigHomeOnly) {
@@ -163,7 +279,7 @@ TEST(XdgAutostartConfigHome, FollowsAnAbsoluteXdgConfigHomeOnly) {
     const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
-    const QString fallback = home.path() + QStringLiteral("/.config/autostart/pellory.desktop");
+    const QString fallback = home.path() + QStringLiteral("/.config/autostart/com.pellory.Pellory.desktop");
     const struct {
         std::optional<QByteArray> value;
         QString entry;
@@ -171,7 +287,7 @@ TEST(XdgAutostartConfigHome, FollowsAnAbsoluteXdgConfigHomeOnly) {
         {std::nullopt, fallback},
         {QByteArray(), fallback},
         {QByteArray("relative/config"), fallback},
-        {QByteArray("/srv/cfg"), QStringLiteral("/srv/cfg/autostart/pellory.desktop")},
+        {QByteArray("/srv/cfg"), QStringLiteral("/srv/cfg/autostart/com.pellory.Pellory.desktop")},
     };
     for (const auto& c : cases) {
         if (c.value)

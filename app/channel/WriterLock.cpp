@@ -1,4 +1,4 @@
-#include "app/WriterLock.h"
+#include "app/channel/WriterLock.h"
 
 #include <QElapsedTimer>
 #include <QFile>

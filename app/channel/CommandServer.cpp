@@ -1,6 +1,7 @@
-#include "app/CommandServer.h"
+#include "app/channel/CommandServer.h"
 
-#include "app/PeerCredentials.h"
+#include "app/channel/FolderWatch.h"
+#include "app/channel/PeerCredentials.h"
 
 #include <QDebug>
 #include <QFile>
@@ -34,6 +35,18 @@ int waitingInKernel(const QLocalSocket* socket) {
     return waiting;
 }
 
+/**
+ * Aborts the socket after `delay` unless it is gone by then. The timer is the
+ * socket's own, so it goes with it: a QTimer::singleShot would still wake the
+ * instance at the end of the delay for a socket long closed.
+ */
+void abortLater(QLocalSocket* socket, std::chrono::milliseconds delay) {
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, socket, &QLocalSocket::abort);
+    timer->start(milliseconds(delay));
+}
+
 } // namespace
 
 CommandServer::CommandServer(Handler handler, QObject* parent)
@@ -41,10 +54,12 @@ CommandServer::CommandServer(Handler handler, QObject* parent)
 
 CommandServer::CommandServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits), m_server(new QLocalServer(this)),
-      m_listenCheck(new QTimer(this)) {
+      m_folderWatch(new FolderWatch(this)), m_listenRetry(new QTimer(this)) {
     connect(m_server, &QLocalServer::newConnection, this, &CommandServer::accept);
-    m_listenCheck->setInterval(milliseconds(m_limits.listenCheckInterval));
-    connect(m_listenCheck, &QTimer::timeout, this, &CommandServer::checkListener);
+    connect(m_folderWatch, &FolderWatch::changed, this, &CommandServer::checkListener);
+    m_listenRetry->setSingleShot(true);
+    m_listenRetry->setInterval(milliseconds(m_limits.listenRetryInterval));
+    connect(m_listenRetry, &QTimer::timeout, this, &CommandServer::checkListener);
 }
 
 CommandServer::~CommandServer() {
@@ -56,7 +71,7 @@ bool CommandServer::listen(const QString& socketPath, QString* error) {
     m_path = socketPath;
     if (!openListener(error))
         return false;
-    m_listenCheck->start();
+    watchFolder();
     return true;
 }
 
@@ -89,15 +104,34 @@ bool CommandServer::openListener(QString* error) {
     return true;
 }
 
+void CommandServer::watchFolder() {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_folderWatch->watch(folder)) {
+        m_reportedUnwatched = false;
+        return;
+    }
+    // Without a watch (the kernel's inotify limits reached) only a look now and
+    // then notices that the socket is gone.
+    if (!m_reportedUnwatched)
+        qWarning().noquote() << "pellory: cannot watch" << folder << "- checking the command socket every"
+                             << m_limits.listenRetryInterval.count() << "ms instead";
+    m_reportedUnwatched = true;
+    m_listenRetry->start();
+}
+
 void CommandServer::checkListener() {
     // QLocalServer closes itself (and deletes its file) when an accept fails, for
     // example with every descriptor in use; and a cleaner of temporary files may
-    // remove the file while we listen. Either way no command could reach us again.
+    // remove the file or its folder while we listen. Either way no command could
+    // reach us again. Each of these changes the folder, which the watch reports.
     struct stat info {};
     const bool fileIsOurs = ::lstat(QFile::encodeName(m_path).constData(), &info) == 0 &&
                             S_ISSOCK(info.st_mode) && info.st_dev == m_device && info.st_ino == m_inode;
-    if (m_server->isListening() && fileIsOurs)
+    if (m_server->isListening() && fileIsOurs) {
+        if (!m_folderWatch->watching())
+            watchFolder();
         return;
+    }
     if (m_server->isListening())
         m_server->close();
     const QString folder = QFileInfo(m_path).absolutePath();
@@ -107,10 +141,15 @@ void CommandServer::checkListener() {
     if (openListener(&error)) {
         qInfo().noquote() << "pellory: listening again on" << m_path;
         m_reportedFailure = false;
-    } else if (!m_reportedFailure) {
+        watchFolder();
+        return;
+    }
+    if (!m_reportedFailure) {
         qWarning().noquote() << "pellory: could not listen on" << m_path << "again:" << error;
         m_reportedFailure = true;
     }
+    // Nothing may change in the folder while descriptors are short: try again in a while.
+    m_listenRetry->start();
 }
 
 void CommandServer::accept() {
@@ -207,13 +246,13 @@ void CommandServer::read(QLocalSocket* socket) {
     QPointer<QLocalSocket> target(socket);
     const std::chrono::milliseconds drainTimeout = m_limits.requestTimeout;
     // `connection` may be gone once the handler returns: a reply given at once closes the socket.
-    m_handler(*request, [target, drainTimeout](const CommandProtocol::Reply& reply) {
+    m_handler(*request, [target, drainTimeout, raw = request->rawOutput](const CommandProtocol::Reply& reply) {
         if (!target)
             return; // the command gave up waiting
-        target->write(CommandProtocol::frame(CommandProtocol::encode(reply)));
+        target->write(CommandProtocol::replyStream(reply, raw));
         target->disconnectFromServer();
         // A peer that never reads would keep the reply, and its place, for ever.
-        QTimer::singleShot(milliseconds(drainTimeout), target, [target] { target->abort(); });
+        abortLater(target, drainTimeout);
     });
 }
 
@@ -251,7 +290,7 @@ void CommandServer::refuse(QLocalSocket* socket, int status, const QString& text
     forget(socket);
     socket->write(CommandProtocol::frame(CommandProtocol::encode(CommandProtocol::Reply{status, {}, text})));
     socket->disconnectFromServer();
-    QTimer::singleShot(milliseconds(m_limits.requestTimeout), socket, [socket] { socket->abort(); });
+    abortLater(socket, m_limits.requestTimeout);
 }
 
 } // namespace pellory

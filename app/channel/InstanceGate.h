@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CommandProtocol.h"
-#include "app/RuntimeDirectory.h"
-#include "app/WriterLock.h"
+#include "app/channel/CommandProtocol.h"
+#include "app/channel/RuntimeDirectory.h"
+#include "app/channel/WriterLock.h"
 
 #include <QString>
 #include <chrono>

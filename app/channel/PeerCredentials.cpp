@@ -1,4 +1,4 @@
-#include "app/PeerCredentials.h"
+#include "app/channel/PeerCredentials.h"
 
 #include <sys/socket.h>
 

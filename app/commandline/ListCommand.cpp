@@ -1,6 +1,6 @@
-#include "app/ListCommand.h"
+#include "app/commandline/ListCommand.h"
 
-#include "app/TerminalText.h"
+#include "app/commandline/TerminalText.h"
 #include "model/WorkspaceJson.h"
 
 #include <ostream>

@@ -1,9 +1,10 @@
-#include "app/CommandProtocol.h"
+#include "app/channel/CommandProtocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
+#include <cmath>
 
 namespace pellory::CommandProtocol {
 
@@ -29,15 +30,28 @@ std::optional<QJsonObject> fromPayload(const QByteArray& payload) {
 } // namespace
 
 QByteArray encode(const Request& request) {
-    return toPayload({{QStringLiteral("version"), version},
-                      {QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments)}});
+    QJsonObject object{{QStringLiteral("version"), version},
+                       {QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments)}};
+    if (request.rawOutput)
+        object.insert(QStringLiteral("rawOutput"), true);
+    return toPayload(object);
 }
 
 QByteArray encode(const Reply& reply) {
     return toPayload({{QStringLiteral("version"), version},
                       {QStringLiteral("status"), reply.status},
-                      {QStringLiteral("stdout"), reply.out},
+                      {QStringLiteral("stdout"), QString::fromUtf8(reply.out)},
                       {QStringLiteral("stderr"), reply.err}});
+}
+
+QByteArray replyStream(const Reply& reply, bool rawOutput) {
+    if (!rawOutput)
+        return frame(encode(reply));
+    const QByteArray header = toPayload({{QStringLiteral("version"), version},
+                                         {QStringLiteral("status"), reply.status},
+                                         {QStringLiteral("stdoutBytes"), qint64(reply.out.size())},
+                                         {QStringLiteral("stderr"), reply.err}});
+    return frame(header) + reply.out;
 }
 
 std::optional<Request> decodeRequest(const QByteArray& payload) {
@@ -48,6 +62,7 @@ std::optional<Request> decodeRequest(const QByteArray& payload) {
     if (!arguments.isArray())
         return std::nullopt;
     Request request;
+    request.rawOutput = object->value(QStringLiteral("rawOutput")).toBool(false);
     for (const QJsonValue& argument : arguments.toArray()) {
         if (!argument.isString())
             return std::nullopt;
@@ -56,18 +71,35 @@ std::optional<Request> decodeRequest(const QByteArray& payload) {
     return request;
 }
 
-std::optional<Reply> decodeReply(const QByteArray& payload) {
+std::optional<ReplyHeader> decodeReplyHeader(const QByteArray& payload) {
     const std::optional<QJsonObject> object = fromPayload(payload);
     if (!object)
         return std::nullopt;
     const QJsonValue status = object->value(QStringLiteral("status"));
     const QJsonValue out = object->value(QStringLiteral("stdout"));
+    const QJsonValue rawBytes = object->value(QStringLiteral("stdoutBytes"));
     const QJsonValue err = object->value(QStringLiteral("stderr"));
     // An exit status is a small whole number; anything else is not a reply of ours.
     if (!status.isDouble() || status.toDouble() != status.toInt(-1) || status.toInt() < 0 ||
-        status.toInt() > 255 || !out.isString() || !err.isString())
+        status.toInt() > 255 || !err.isString())
         return std::nullopt;
-    return Reply{status.toInt(), out.toString(), err.toString()};
+    ReplyHeader header{Reply{status.toInt(), {}, err.toString()}, 0};
+    if (out.isString()) {
+        header.reply.out = out.toString().toUtf8();
+        return header;
+    }
+    const double bytes = rawBytes.toDouble(-1);
+    if (!rawBytes.isDouble() || bytes < 0 || bytes != std::trunc(bytes) || bytes > double(maximumRawOutput))
+        return std::nullopt;
+    header.rawOutputBytes = qint64(bytes);
+    return header;
+}
+
+std::optional<Reply> decodeReply(const QByteArray& payload) {
+    const std::optional<ReplyHeader> header = decodeReplyHeader(payload);
+    if (!header || header->rawOutputBytes > 0)
+        return std::nullopt;
+    return header->reply;
 }
 
 QByteArray frame(const QByteArray& payload) {

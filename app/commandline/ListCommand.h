@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandLine.h"
+#include "app/commandline/CommandLine.h"
 #include "app/StoreAccess.h"
 
 namespace pellory {

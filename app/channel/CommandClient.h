@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandProtocol.h"
+#include "app/channel/CommandProtocol.h"
 
 #include <QString>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/RuntimeDirectory.h"
+#include "app/channel/RuntimeDirectory.h"
 
 #include "app/DataDirectory.h"
 #include "platform/PrivateFiles.h"

@@ -1,4 +1,4 @@
-#include "app/CommandClient.h"
+#include "app/channel/CommandClient.h"
 
 #include <QFile>
 #include <cerrno>
@@ -104,17 +104,36 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
                 .arg(requestPayload.size())
                 .arg(CommandProtocol::maximumRequestSize)};
 
-    if (!writeAll(socket.get(), CommandProtocol::frame(requestPayload)))
-        return Broken{QStringLiteral("the running instance did not take the request")};
+    // An instance too busy for another command answers so and closes without
+    // reading the request; its answer is still there to read.
+    bool requestRefused = false;
+    if (!writeAll(socket.get(), CommandProtocol::frame(requestPayload))) {
+        if (errno != EPIPE && errno != ECONNRESET)
+            return Broken{QStringLiteral("the running instance did not take the request")};
+        requestRefused = true;
+    }
 
     const Clock::time_point deadline = Clock::now() + replyTimeout;
     CommandProtocol::FrameReader reader;
     char buffer[65536];
+    std::optional<CommandProtocol::ReplyHeader> header;
+    QByteArray rawOutput;
     while (true) {
-        if (std::optional<QByteArray> payload = reader.next()) {
-            if (std::optional<CommandProtocol::Reply> reply = CommandProtocol::decodeReply(*payload))
-                return *reply;
-            return Broken{QStringLiteral("the running instance sent a reply that could not be read")};
+        if (!header) {
+            if (std::optional<QByteArray> payload = reader.next()) {
+                header = CommandProtocol::decodeReplyHeader(*payload);
+                if (!header)
+                    return Broken{QStringLiteral("the running instance sent a reply that could not be read")};
+                rawOutput = reader.takeRest();
+                rawOutput.reserve(header->rawOutputBytes);
+            }
+        }
+        if (header && rawOutput.size() >= header->rawOutputBytes) {
+            if (rawOutput.size() > header->rawOutputBytes)
+                return Broken{QStringLiteral("the running instance sent more than its reply")};
+            if (header->rawOutputBytes > 0)
+                header->reply.out = std::move(rawOutput);
+            return header->reply;
         }
         if (reader.failed())
             return Broken{QStringLiteral("the running instance sent a reply that is too large")};
@@ -128,8 +147,13 @@ Result send(const QString& socketPath, const CommandProtocol::Request& request,
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Broken{QStringLiteral("the running instance closed the connection without a reply")};
-        reader.append(QByteArray(buffer, static_cast<qsizetype>(n)));
+            return Broken{requestRefused
+                              ? QStringLiteral("the running instance did not take the request")
+                              : QStringLiteral("the running instance closed the connection without a reply")};
+        if (header)
+            rawOutput.append(buffer, static_cast<qsizetype>(n));
+        else
+            reader.append(QByteArray(buffer, static_cast<qsizetype>(n)));
     }
 }
 

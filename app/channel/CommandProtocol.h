@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 /**
  * The messages between a `pellory` command and the running instance. Each
@@ -22,25 +23,41 @@ constexpr quint32 maximumPayloadSize = 16u * 1024u * 1024u;
  */
 constexpr quint32 maximumRequestSize = 1024u * 1024u;
 
+/** The most raw output a reply may announce. */
+constexpr qint64 maximumRawOutput = qint64(1) << 30;
+
 /** A command line to run. No arguments: a second start asking the instance to show itself. */
 struct Request {
     QStringList arguments;
+    /** The reply may bring standard output raw after its frame (older commands do not ask). */
+    bool rawOutput = false;
     bool operator==(const Request&) const = default;
 };
 
-/** What the command printed and how it ended. */
+/** What the command printed (standard output as its bytes) and how it ended. */
 struct Reply {
     int status = 0;
-    QString out;
+    QByteArray out;
     QString err;
     bool operator==(const Reply&) const = default;
 };
 
+/** A reply's frame: the whole reply, or all of it but the raw output that follows the frame. */
+struct ReplyHeader {
+    Reply reply;
+    /** Bytes of standard output that follow the frame; 0 when it is in `reply`. */
+    qint64 rawOutputBytes = 0;
+};
+
 QByteArray encode(const Request& request);
+/** The reply with its output inside, as every version of `pellory` reads it. */
 QByteArray encode(const Reply& reply);
+/** All that answers a request: the reply's frame, then its raw output when the request asked for that. */
+QByteArray replyStream(const Reply& reply, bool rawOutput);
 /** nullopt for anything but a payload of this version with every field of the right type. */
 std::optional<Request> decodeRequest(const QByteArray& payload);
 std::optional<Reply> decodeReply(const QByteArray& payload);
+std::optional<ReplyHeader> decodeReplyHeader(const QByteArray& payload);
 
 /** The payload with its length prefix. */
 QByteArray frame(const QByteArray& payload);
@@ -56,6 +73,8 @@ public:
     bool failed() const { return m_failed; }
     /** Bytes held and not yet taken by next(). */
     qsizetype buffered() const { return m_buffer.size(); }
+    /** The bytes held after the frames taken so far, which are no frame (raw output). */
+    QByteArray takeRest() { return std::exchange(m_buffer, {}); }
 
 private:
     quint32 m_maximumPayload;

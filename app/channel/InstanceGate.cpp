@@ -1,6 +1,6 @@
-#include "app/InstanceGate.h"
+#include "app/channel/InstanceGate.h"
 
-#include "app/CommandClient.h"
+#include "app/channel/CommandClient.h"
 
 #include <QFile>
 #include <QFileInfo>

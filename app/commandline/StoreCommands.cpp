@@ -1,7 +1,7 @@
-#include "app/StoreCommands.h"
+#include "app/commandline/StoreCommands.h"
 
-#include "app/ListCommand.h"
-#include "app/TerminalText.h"
+#include "app/commandline/ListCommand.h"
+#include "app/commandline/TerminalText.h"
 #include "displays/DisplaySignatureReader.h"
 #include "model/WorkspaceJson.h"
 #include "model/WorkspaceName.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandProtocol.h"
+#include "app/channel/CommandProtocol.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +15,8 @@ class QTimer;
 
 namespace pellory {
 
+class FolderWatch;
+
 /**
  * The running instance's end of the command socket. Accepts connections from
  * processes of the same user only, reads one request per connection and
@@ -24,8 +26,8 @@ namespace pellory {
  * No peer can take the channel away from the others: connections are capped,
  * each must deliver its request within a timeout and may not send more after
  * it, and what the connections may buffer is bounded, each and all together.
- * The listening socket is watched and opened again when it fails or its file
- * is removed.
+ * The listening socket is opened again when it fails or its file or folder is
+ * removed: the folder's changes tell, so that nothing wakes up while all is well.
  */
 class CommandServer : public QObject {
     Q_OBJECT
@@ -43,8 +45,12 @@ public:
         qsizetype maximumBufferedBytes = 4 * 1024 * 1024;
         /** From accepting a connection to its complete request; also the time a reply may take to leave. */
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(5);
-        /** How often the listening socket and its file are checked. */
-        std::chrono::milliseconds listenCheckInterval = std::chrono::seconds(1);
+        /**
+         * How soon listening is tried again after it failed (all descriptors in
+         * use, the folder not creatable); also how often the socket is checked
+         * where the kernel cannot watch its folder.
+         */
+        std::chrono::milliseconds listenRetryInterval = std::chrono::seconds(1);
     };
 
     explicit CommandServer(Handler handler, QObject* parent = nullptr);
@@ -74,6 +80,7 @@ private:
 
     bool openListener(QString* error);
     void checkListener();
+    void watchFolder();
     void accept();
     bool makeRoom();
     void read(QLocalSocket* socket);
@@ -85,11 +92,13 @@ private:
     Handler m_handler;
     Limits m_limits;
     QLocalServer* m_server;
-    QTimer* m_listenCheck;
+    FolderWatch* m_folderWatch;
+    QTimer* m_listenRetry;
     QString m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_reportedFailure = false;
+    bool m_reportedUnwatched = false;
     quint64 m_nextSerial = 0;
     std::unordered_map<QLocalSocket*, Connection> m_connections;
 };

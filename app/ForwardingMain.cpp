@@ -1,0 +1,54 @@
+// `pellory`, the program users run. Most of the time a command only has to
+// reach the running instance, and a process that loads Qt's core library alone
+// does that in a few milliseconds; loading everything the tray application and
+// a desktop command need took three times as long as the command's own work.
+// What this process cannot do by forwarding (start the tray application, a
+// command when no instance runs, help and usage errors), pellory-desktop does:
+// this process becomes it, with the same arguments.
+#include "app/channel/CommandForwarding.h"
+#include "app/channel/RuntimeDirectory.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+using namespace pellory;
+
+/** pellory-desktop beside this program (a build tree), else where it is installed. */
+QString desktopProgram() {
+    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString beside = folder + QStringLiteral("/pellory-desktop");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QFileInfo(folder + QStringLiteral("/" PELLORY_DESKTOP_FROM_BINARY)).absoluteFilePath();
+}
+
+int becomeDesktopProgram(char** argv) {
+    const QString program = desktopProgram();
+    ::execv(QFile::encodeName(program).constData(), argv);
+    return fail(QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    if (!arguments.isEmpty() && !answersByItself(arguments)) {
+        QString error;
+        const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
+        if (!paths)
+            return fail(error);
+        InstanceGate gate(*paths);
+        if (const std::optional<int> status = offerToInstance(gate, arguments))
+            return *status;
+        // No instance runs: pellory-desktop takes the lock again and does the work.
+        gate.unlock();
+    }
+    return becomeDesktopProgram(argv);
+}
