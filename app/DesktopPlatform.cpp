@@ -63,11 +63,11 @@ DesktopPlatform::DesktopPlatform(Use use)
     const BackendChoice choice = chooseBackend(SessionEnvironment::current(), sessionBusHasOwner);
     m_backend = openBackend(choice, *m_identities);
     if (choice.kind == BackendChoice::Kind::unavailable)
-        m_unavailable = choice.reason;
-    else
+        m_noBackend = choice.reason;
+    else if (use == Use::desktopCommand)
         // A command that needs windows asks as capture and restore do, with the prompt: on GNOME
         // that enables Pellory's extension when it is installed but off.
-        m_unavailable = m_backend->windowControlUnavailable(use == Use::desktopCommand);
+        m_unavailableAtStart = m_backend->windowControlUnavailable(true);
     WindowServer& windows = m_backend->windows();
     m_launcher = std::make_unique<GioAppLauncher>(windows);
     m_sessions = std::make_unique<BrowserSessionReader>(BrowserSessionReader::forCurrentUser());
@@ -86,6 +86,14 @@ DesktopPlatform::DesktopPlatform(Use use)
 }
 
 DesktopPlatform::~DesktopPlatform() = default;
+
+std::optional<QString> DesktopPlatform::windowControlUnavailable(bool prompt) {
+    if (m_noBackend || !m_backend)
+        return m_noBackend;
+    if (m_use != Use::instance)
+        return m_unavailableAtStart;
+    return m_backend->windowControlUnavailable(prompt);
+}
 
 Clock& DesktopPlatform::clock() {
     return *m_clock;

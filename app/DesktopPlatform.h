@@ -59,7 +59,14 @@ public:
     OwnWindows& ownWindows();
     const PlatformProfile& profile() const { return m_profile; }
     /** Why no backend serves this session, or nullopt (also for `fileCommand`, which needs none). */
-    std::optional<QString> windowControlUnavailable() const { return m_unavailable; }
+    std::optional<QString> noBackend() const { return m_noBackend; }
+    /**
+     * Why window control does not work: no backend, or what the backend lacks (GNOME: Pellory's
+     * extension). The instance asks anew each time, since the user may set it up meanwhile, and
+     * `prompt` lets the backend set up what it can itself; a command's process asked, with the
+     * prompt, when it started.
+     */
+    std::optional<QString> windowControlUnavailable(bool prompt = false);
 
 private:
     class QuietScreens;
@@ -73,7 +80,8 @@ private:
     std::unique_ptr<LocalAnalyticsSink> m_analytics;
     std::unique_ptr<DesktopEntryAppIdentity> m_identities;
     std::unique_ptr<DesktopBackend> m_backend;
-    std::optional<QString> m_unavailable;
+    std::optional<QString> m_noBackend;
+    std::optional<QString> m_unavailableAtStart;
     std::unique_ptr<GioAppLauncher> m_launcher;
     std::unique_ptr<BrowserSessionReader> m_sessions;
     std::unique_ptr<BrowserScriptBridge> m_scripts;

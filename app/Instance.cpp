@@ -51,8 +51,8 @@ OwnWindows& Instance::ownWindows() const {
     return m_platform->ownWindows();
 }
 
-std::optional<QString> Instance::windowControlUnavailable() const {
-    return m_platform->windowControlUnavailable();
+std::optional<QString> Instance::noBackend() const {
+    return m_platform->noBackend();
 }
 
 void Instance::handle(const CommandProtocol::Request& request, const CommandServer::Respond& respond) {
@@ -61,9 +61,11 @@ void Instance::handle(const CommandProtocol::Request& request, const CommandServ
         respond(CommandProtocol::Reply{});
         return;
     }
-    // The same refusal as a command in a process of its own would give.
-    if (const auto reason = m_platform->windowControlUnavailable();
-        reason && commandNeedsWindowControl(request.arguments.front())) {
+    // The same refusal as a command in a process of its own would give, asked
+    // anew: on GNOME the user may have set up the extension since the start.
+    if (const auto reason = commandNeedsWindowControl(request.arguments.front())
+                                ? m_platform->windowControlUnavailable(true)
+                                : std::nullopt) {
         respond(CommandProtocol::Reply{
             CommandLine::failure,
             {},

@@ -41,7 +41,7 @@ public:
     OwnWindows& ownWindows() const;
     const Clock& clock() const;
     /** Why no backend serves this session, or nullopt. */
-    std::optional<QString> windowControlUnavailable() const;
+    std::optional<QString> noBackend() const;
 
     /**
      * Runs one command line on this instance's store and calls `respond` with

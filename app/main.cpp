@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         applyDarkAppearance(*qApp);
         auto* tray =
             new TrayApplication(ViewContext{instance.store(), instance.screens(), instance.clock(),
-                                            instance.windowControlUnavailable(), &instance.ownWindows()},
+                                            instance.noBackend(), &instance.ownWindows()},
                                 &instance);
         QObject::connect(&instance, &Instance::showRequested, tray, &TrayApplication::openMainWindow);
         tray->start();

@@ -54,6 +54,7 @@ PermissionMonitor::Row PermissionMonitor::readRow(const PermissionBrowser& brows
 
 void PermissionMonitor::readAll() {
     m_accessibilityTrusted = m_windows.isTrusted(false);
+    m_accessibilityProblem = m_accessibilityTrusted ? QString() : m_windows.untrustedReason();
     std::vector<Row> rows;
     for (const PermissionBrowser& browser : m_profile.permissionBrowsers)
         rows.push_back(readRow(browser));
@@ -62,9 +63,10 @@ void PermissionMonitor::readAll() {
 
 void PermissionMonitor::notifyingChanges(const std::function<void()>& change) {
     const bool trustedBefore = m_accessibilityTrusted;
+    const QString problemBefore = m_accessibilityProblem;
     const std::vector<Row> rowsBefore = m_rows;
     change();
-    if (trustedBefore != m_accessibilityTrusted || rowsBefore != m_rows)
+    if (trustedBefore != m_accessibilityTrusted || problemBefore != m_accessibilityProblem || rowsBefore != m_rows)
         Q_EMIT changed();
 }
 

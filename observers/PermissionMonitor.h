@@ -39,6 +39,8 @@ public:
                       QObject* parent = nullptr);
 
     bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    /** What the window server says is missing for window control and how to get it; empty if it says nothing. */
+    const QString& accessibilityProblem() const { return m_accessibilityProblem; }
     /** The browser rows, as the profile lists them. */
     const std::vector<PermissionBrowser>& browserRows() const { return m_profile.permissionBrowsers; }
     /** The state of browser row `row` (unavailable for a row that does not exist). */
@@ -91,6 +93,7 @@ private:
     Scheduler& m_scheduler;
     const PlatformProfile& m_profile;
     bool m_accessibilityTrusted = false;
+    QString m_accessibilityProblem;
     std::vector<Row> m_rows;
     Lifetime m_lifetime;
 };

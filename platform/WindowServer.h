@@ -58,6 +58,11 @@ public:
     virtual ~WindowServer() = default;
     /** Whether window control is available; `prompt` asks the user where the platform can. */
     virtual bool isTrusted(bool prompt) = 0;
+    /**
+     * Why the last isTrusted() answered no, for the user, where the platform
+     * knows more than "not allowed" (e.g. an extension to enable); else empty.
+     */
+    virtual QString untrustedReason() const { return {}; }
     /** Running applications in a stable order (empty if none can be read). */
     virtual std::vector<RunningApplication> runningApplications() = 0;
     /** The application of the active window (nullopt if none). */

@@ -330,7 +330,7 @@ void MainWindow::rebuildPermissionRows() {
     PermissionMonitor* monitor = &m_context.store.permissionMonitor();
     for (const PermissionRows::Row& row :
          PermissionRows::rows(monitor->accessibilityTrusted(), PermissionRows::browsersOf(*monitor),
-                              m_context.windowControlUnavailable)) {
+                              m_context.windowControlUnavailable, monitor->accessibilityProblem())) {
         QPointer<PermissionMonitor> target(monitor);
         m_permissionRows->addWidget(new PermissionStatusRow(row.title, row.subtitle, row.isGranted,
                                                             row.statusLabel, row.actionTitle, [target, row] {

@@ -48,10 +48,16 @@ Row browserRow(const Browser& browser) {
     return row;
 }
 
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 } // namespace
 
 std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers,
-                      const std::optional<QString>& windowControlUnavailable) {
+                      const std::optional<QString>& windowControlUnavailable, const QString& accessibilityProblem) {
     std::vector<Row> result;
     Row accessibility;
     accessibility.title = QStringLiteral("Accessibility");
@@ -62,13 +68,12 @@ std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& bro
     accessibility.actionTitle = accessibilityTrusted ? QStringLiteral("Refresh") : QStringLiteral("Enable");
     accessibility.action = accessibilityTrusted ? Action::refresh : Action::requestAccessibility;
     if (windowControlUnavailable && !accessibilityTrusted) {
-        QString reason = *windowControlUnavailable;
-        if (!reason.isEmpty())
-            reason[0] = reason[0].toUpper();
-        accessibility.subtitle = reason;
+        accessibility.subtitle = sentence(*windowControlUnavailable);
         accessibility.statusLabel = QStringLiteral("Unavailable");
         accessibility.actionTitle = QStringLiteral("Unavailable");
         accessibility.action = Action::refresh;
+    } else if (!accessibilityTrusted && !accessibilityProblem.isEmpty()) {
+        accessibility.subtitle = sentence(accessibilityProblem);
     }
     result.push_back(accessibility);
     for (size_t i = 0; i < browsers.size(); ++i) {

@@ -37,10 +37,13 @@ struct Browser {
  * The checklist: window control first, then one row per browser. The first browser row is
  * always listed; later ones only when their browser is installed. When no backend serves the
  * session, `windowControlUnavailable` says why: the window control row shows the reason and
- * offers nothing to do, since no permission could change it.
+ * offers nothing to do, since no permission could change it. When the backend says what is
+ * missing (`accessibilityProblem`, e.g. an extension to enable), the row shows that and its
+ * button asks for window control, which sets up what Pellory can set up itself.
  */
 std::vector<Row> rows(bool accessibilityTrusted, const std::vector<Browser>& browsers,
-                      const std::optional<QString>& windowControlUnavailable = std::nullopt);
+                      const std::optional<QString>& windowControlUnavailable = std::nullopt,
+                      const QString& accessibilityProblem = {});
 
 /** Window control is available and every browser is granted or not installed. */
 bool allGranted(bool accessibilityTrusted, const std::vector<Browser>& browsers);

@@ -1,5 +1,6 @@
 #include "app/ui/PermissionStatusRow.h"
 
+#include "app/ui/LineLimitedLabel.h"
 #include "app/ui/SecondaryButton.h"
 #include "app/ui/SymbolView.h"
 #include "app/ui/Theme.h"
@@ -43,11 +44,12 @@ PermissionStatusRow::PermissionStatusRow(const QString& title, const QString& su
     titleRow->addWidget(titleLabel);
     titleRow->addWidget(statusText, 1);
     texts->addLayout(titleRow);
-    QLabel* subtitleLabel = makeLabel(subtitle, Theme::font(10), Theme::secondaryText());
-    subtitleLabel->setWordWrap(true);
+    // Two lines at most; a longer reason (why window control is missing) ends in "…" and
+    // shows whole as the tooltip.
+    auto* subtitleLabel = new LineLimitedLabel(subtitle, 2);
+    subtitleLabel->setFont(Theme::font(10));
+    setLabelColor(subtitleLabel, Theme::secondaryText());
     subtitleLabel->setMinimumWidth(40);
-    subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    subtitleLabel->setMaximumHeight(2 * subtitleLabel->fontMetrics().lineSpacing() + 1);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
 

@@ -113,7 +113,14 @@ bool GnomeWindowServer::isTrusted(bool prompt) {
     const GnomeExtensionVerdict verdict = extensionStatus(prompt);
     if (verdict.state != GnomeExtensionVerdict::State::ready)
         qCInfo(lcGnome).noquote() << "window control unavailable:" << verdict.reason;
+    const std::lock_guard lock(m_mutex);
+    m_untrustedReason = verdict.reason;
     return verdict.state == GnomeExtensionVerdict::State::ready;
+}
+
+QString GnomeWindowServer::untrustedReason() const {
+    const std::lock_guard lock(m_mutex);
+    return m_untrustedReason;
 }
 
 GnomeExtensionVerdict GnomeWindowServer::extensionStatus(bool prompt) {

@@ -61,6 +61,7 @@ public:
 
     /** The error of the last call that failed (empty after a success). */
     QString lastError() const;
+    QString untrustedReason() const override;
 
 private:
     std::optional<GnomeWindowSnapshot> snapshot();
@@ -76,7 +77,8 @@ private:
     AppIdentityResolver& m_identities;
     GnomeXwaylandProtocols m_xwayland;
     mutable std::mutex m_mutex;
-    QString m_lastError; // guarded by m_mutex
+    QString m_lastError;       // guarded by m_mutex
+    QString m_untrustedReason; // guarded by m_mutex
 };
 
 } // namespace pellory

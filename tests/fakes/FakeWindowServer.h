@@ -30,6 +30,7 @@ public:
     }
 
     bool trusted = true;
+    QString untrustedText; ///< what untrustedReason() says while not trusted
     std::vector<RunningApplication> apps;
     std::optional<RunningApplication> frontmost;
     std::vector<WindowListEntry> windowList;
@@ -76,6 +77,7 @@ public:
         record(QStringLiteral("isTrusted %1").arg(prompt ? "prompt" : "noPrompt"));
         return trusted;
     }
+    QString untrustedReason() const override { return trusted ? QString() : untrustedText; }
     std::vector<RunningApplication> runningApplications() override {
         record(QStringLiteral("runningApplications"));
         std::vector<RunningApplication> listed;

@@ -101,6 +101,22 @@ TEST_F(MonitorFixture, RefreshNotifiesOnlyWhenSomethingChanged) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(MonitorFixture, TheWindowServersReasonFollowsEachReadAndItsChangeIsNotified) {
+    windows.trusted = false;
+    windows.untrustedText = QStringLiteral("the extension is installed but not enabled");
+    auto monitor = makeMonitor();
+    EXPECT_EQ(monitor->accessibilityProblem(), windows.untrustedText);
+    // Enabling it leaves window control missing until the next login, with another reason.
+    windows.untrustedText = QStringLiteral("log out and back in once");
+    monitor->refresh();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(monitor->accessibilityProblem(), windows.untrustedText);
+    windows.trusted = true;
+    monitor->refresh();
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(monitor->accessibilityProblem().isEmpty());
+}
+
 TEST_F(MonitorFixture, AccessibilityRequestWhenTrustedSchedulesNothing) {
     auto monitor = makeMonitor();
     monitor->requestAccessibilityPermission();

@@ -125,5 +125,20 @@ TEST(PermissionRows, WindowControlUnavailableShowsWhyAndOffersNothing) {
     EXPECT_EQ(PermissionRows::rows(false, browserRows).front().actionTitle, QStringLiteral("Enable"));
 }
 
+TEST(PermissionRows, WhatTheBackendLacksIsShownWithAButtonThatSetsItUp) {
+    const auto browserRows = browsers(State::granted(), State::unavailable());
+    const QString problem = QStringLiteral("pellory's GNOME Shell extension is installed but not enabled");
+    const PermissionRows::Row row = PermissionRows::rows(false, browserRows, std::nullopt, problem).front();
+    EXPECT_EQ(row.subtitle, QStringLiteral("Pellory's GNOME Shell extension is installed but not enabled"));
+    EXPECT_EQ(row.statusLabel, QStringLiteral("Needs Permission"));
+    EXPECT_EQ(row.actionTitle, QStringLiteral("Enable"));
+    EXPECT_EQ(row.action, PermissionRows::Action::requestAccessibility);
+    // Granted, the row is the ordinary one whatever was said before; no backend at all wins over a problem.
+    EXPECT_EQ(PermissionRows::rows(true, browserRows, std::nullopt, problem).front(),
+              PermissionRows::rows(true, browserRows).front());
+    EXPECT_EQ(PermissionRows::rows(false, browserRows, QStringLiteral("no display"), problem).front().statusLabel,
+              QStringLiteral("Unavailable"));
+}
+
 } // namespace
 } // namespace pellory::test

@@ -126,9 +126,10 @@ int panelScene(int workspaces, bool captureRow, const QString& out) {
 }
 
 int mainWindowScene(bool granted, bool twoDisplays, const QString& out, bool pausedBottom = false,
-                    std::optional<QString> unavailable = std::nullopt) {
+                    std::optional<QString> unavailable = std::nullopt, const QString& problem = {}) {
     World world;
     world.windowServer.trusted = granted;
+    world.windowServer.untrustedText = problem;
     world.browserAccess.accessByBrowser[QStringLiteral("firefox-esr")] =
         granted ? BrowserAccess::readable : BrowserAccess::notRunning;
     if (!granted)
@@ -240,7 +241,8 @@ QStringList screenshotSceneNames() {
     return {QStringLiteral("panel-empty"),   QStringLiteral("panel-three"),
             QStringLiteral("panel-eight"),   QStringLiteral("panel-capture"),
             QStringLiteral("main-missing"),  QStringLiteral("main-unavailable"),
-            QStringLiteral("main-granted"),  QStringLiteral("editor-two-displays"),
+            QStringLiteral("main-granted"),  QStringLiteral("main-extension-off"),
+            QStringLiteral("editor-two-displays"),
             QStringLiteral("editor-paused"), QStringLiteral("tray-click")};
 }
 
@@ -258,6 +260,10 @@ int runScreenshotScene(const QString& name, const QString& outputPath) {
     if (name == QStringLiteral("main-unavailable"))
         return mainWindowScene(false, false, outputPath, false,
                                QStringLiteral("this Wayland session's compositor is not KWin"));
+    if (name == QStringLiteral("main-extension-off"))
+        return mainWindowScene(false, false, outputPath, false, std::nullopt,
+                               QStringLiteral("Pellory's GNOME Shell extension is installed but not enabled: capture "
+                                              "or restore once to enable it, then log out and back in once"));
     if (name == QStringLiteral("main-granted"))
         return mainWindowScene(true, false, outputPath);
     if (name == QStringLiteral("editor-two-displays"))

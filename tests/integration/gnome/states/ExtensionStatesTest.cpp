@@ -12,7 +12,9 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -82,17 +84,48 @@ TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstalls
     EXPECT_TRUE(again.err.contains(QStringLiteral("log out and back in once"))) << again.err.toStdString();
 }
 
-TEST_F(ExtensionState, InstalledButOffIsEnabledByTheFirstPromptAndRunsAtOnce) {
+TEST_F(ExtensionState, InstalledButOffIsEnabledByTheRunningInstancesFirstCommandAndRunsAtOnce) {
     if (!inState("disabled"))
         GTEST_SKIP() << "runs in a session whose extension is disabled";
     const GnomeExtensionVerdict before = server.extensionStatus(false);
     EXPECT_EQ(before.state, State::notEnabled) << before.reason.toStdString();
     // Without the prompt nothing changes.
     EXPECT_EQ(server.extensionStatus(false).state, State::notEnabled);
-    // The shell found the extension when it started: enabling it starts it now.
-    EXPECT_EQ(server.extensionStatus(true).state, State::ready);
-    EXPECT_TRUE(server.isTrusted(false));
-    EXPECT_FALSE(server.onScreenWindows().size() > 1000); // the service answers a real request
+
+    // The tray application starts while the extension is off, and takes Pellory's name.
+    channel.releaseClientName();
+    QProcess instance;
+    instance.start(QStringLiteral(PELLORY_BINARY), {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!channel.bus().interface()->isServiceRegistered(GnomeShellNames::client()) &&
+           std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(channel.bus().interface()->isServiceRegistered(GnomeShellNames::client()));
+
+    // Its first command asks with the prompt; the shell found the extension when it
+    // started, so enabling it starts it now, and the command runs.
+    QTemporaryDir scratch;
+    const QString ready = scratch.filePath(QStringLiteral("ready"));
+    QProcess app;
+    app.start(QStringLiteral(PELLORY_TEST_CLIENT),
+              {QStringLiteral("--class"), QStringLiteral("state-app,StateApp"), QStringLiteral("--title"),
+               QStringLiteral("State"), QStringLiteral("--geometry"), QStringLiteral("400x300+100+100"),
+               QStringLiteral("--ready-file"), ready});
+    const auto mapped = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!QFileInfo(ready).size() && std::chrono::steady_clock::now() < mapped)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    EXPECT_EQ(capture.status, 0) << capture.err.toStdString();
+    EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_DATA_HOME")).exists(QStringLiteral("Pellory/states.json")));
+    app.kill();
+    app.waitForFinished();
+
+    instance.terminate();
+    EXPECT_TRUE(instance.waitForFinished(10000));
+    const auto released = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!channel.ownsClientName() && std::chrono::steady_clock::now() < released)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(server.isTrusted(false)) << server.lastError().toStdString();
 }
 
 TEST_F(ExtensionState, BrokenShowsTheShellsOwnError) {
