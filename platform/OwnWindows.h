@@ -29,10 +29,15 @@ public:
     /**
      * Shows a button of the session's own (GNOME's top bar shows no tray icons)
      * whose click calls `clicked` on the main thread with the point, in the same
-     * coordinates, where the panel should open. False where the session offers
-     * none; the button goes when this object does.
+     * coordinates, where the panel should open. False where the session shows
+     * none now; where it may show one later (GNOME's extension enabled while
+     * Pellory runs), `appearedLater` runs then. The button goes when this object
+     * does.
      */
-    virtual bool offerPanelButton(std::function<void(QPoint)> /*clicked*/) { return false; }
+    virtual bool offerPanelButton(std::function<void(QPoint)> /*clicked*/,
+                                  std::function<void()> /*appearedLater*/ = {}) {
+        return false;
+    }
 };
 
 } // namespace pellory

@@ -41,13 +41,16 @@ TrayApplication::~TrayApplication() {
 }
 
 void TrayApplication::start() {
-    // GNOME's top bar shows no tray icons: the session's own button opens the panel instead.
-    if (m_context.ownWindows && m_context.ownWindows->offerPanelButton([this](QPoint at) {
-            if (m_panel && m_panel->isVisible())
-                m_panel->hide();
-            else
-                panel()->popUp(QRect(at, QSize(1, 1)));
-        })) {
+    // GNOME's top bar shows no tray icons: the session's own button opens the panel
+    // instead. Once a button comes, closing the window no longer ends the application.
+    const auto togglePanelAt = [this](QPoint at) {
+        if (m_panel && m_panel->isVisible())
+            m_panel->hide();
+        else
+            panel()->popUp(QRect(at, QSize(1, 1)));
+    };
+    const auto keepRunning = [] { QApplication::setQuitOnLastWindowClosed(false); };
+    if (m_context.ownWindows && m_context.ownWindows->offerPanelButton(togglePanelAt, keepRunning)) {
         QApplication::setQuitOnLastWindowClosed(false);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QObject>
 #include <map>
@@ -28,7 +29,16 @@ class HotkeyPressReceiver : public QObject, protected QDBusContext {
 public:
     explicit HotkeyPressReceiver(QDBusConnection connection) : bus(std::move(connection)) {}
 
+    bool extensionRuns() const {
+        return bus.interface() && bus.interface()->isServiceRegistered(GnomeShellNames::service()).value();
+    }
+
     QDBusConnection bus;
+    // The extension starts after Pellory when the user enables it in a running
+    // session (Pellory's own prompt does), and a disabled extension forgets its
+    // grabs: each time it comes up, every key asked for is taken again.
+    QDBusServiceWatcher extensionWatcher{GnomeShellNames::service(), bus,
+                                         QDBusServiceWatcher::WatchForRegistration};
     std::function<void(quint32)> handler;
     std::map<HotkeyHandle, Registration> registrations;
     HotkeyHandle nextHandle = 1;
@@ -73,7 +83,10 @@ public Q_SLOTS:
 };
 
 GnomeHotkeyService::GnomeHotkeyService(GnomeShellChannel& channel)
-    : m_channel(channel), d(std::make_unique<HotkeyPressReceiver>(channel.bus())) {}
+    : m_channel(channel), d(std::make_unique<HotkeyPressReceiver>(channel.bus())) {
+    QObject::connect(&d->extensionWatcher, &QDBusServiceWatcher::serviceRegistered, d.get(),
+                     [this] { grabAgain(); });
+}
 
 GnomeHotkeyService::~GnomeHotkeyService() {
     removeHandler();
@@ -99,17 +112,37 @@ void GnomeHotkeyService::removeHandler() {
 std::optional<HotkeyHandle> GnomeHotkeyService::registerHotkey(int digit, quint32 id) {
     if (digit < 0 || digit > 9)
         return std::nullopt;
-    if (!d->digitStillUsed(digit)) {
-        const GnomeShellReply reply = m_channel.call(QStringLiteral("GrabHotkey"), {uint(digit)});
-        if (!reply || reply.arguments.size() != 1 || !reply.arguments.first().toBool()) {
-            qCDebug(lcHotkeys) << "Control+Super+" << digit << "could not be taken:"
-                               << (reply ? QStringLiteral("held elsewhere") : reply.error);
+    if (!d->digitStillUsed(digit) && !grab(digit)) {
+        // Without the extension nobody can take the key yet: it is taken when the
+        // extension comes up, and the window-control check tells the user why not now.
+        if (d->extensionRuns())
             return std::nullopt;
-        }
+        qCInfo(lcHotkeys) << "Control+Super+" << digit << "waits for Pellory's GNOME Shell extension";
     }
     const HotkeyHandle handle = d->nextHandle++;
     d->registrations[handle] = Registration{digit, id};
     return handle;
+}
+
+bool GnomeHotkeyService::grab(int digit) {
+    const GnomeShellReply reply = m_channel.call(QStringLiteral("GrabHotkey"), {uint(digit)});
+    if (reply && reply.arguments.size() == 1 && reply.arguments.first().toBool())
+        return true;
+    qCDebug(lcHotkeys) << "Control+Super+" << digit << "could not be taken:"
+                       << (reply ? QStringLiteral("held elsewhere") : reply.error);
+    return false;
+}
+
+void GnomeHotkeyService::grabAgain() {
+    std::map<int, bool> asked;
+    for (const auto& [handle, registration] : d->registrations) {
+        if (asked[registration.digit])
+            continue;
+        asked[registration.digit] = true;
+        if (!grab(registration.digit))
+            qCWarning(lcHotkeys) << "Failed to register global hotkey for" << registration.digit
+                                 << "after GNOME Shell's extension started";
+    }
 }
 
 void GnomeHotkeyService::unregisterHotkey(HotkeyHandle handle) {

@@ -5,6 +5,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QObject>
 
@@ -24,6 +25,9 @@ public:
     explicit PanelRequestReceiver(QDBusConnection connection) : bus(std::move(connection)) {}
     QDBusConnection bus;
     std::function<void(QPoint)> clicked;
+    std::function<void()> appearedLater;
+    QDBusServiceWatcher extensionWatcher{GnomeShellNames::service(), bus,
+                                         QDBusServiceWatcher::WatchForRegistration};
 
 public Q_SLOTS:
     Q_SCRIPTABLE void ShowPanelAt(int x, int y) {
@@ -50,15 +54,27 @@ GnomeOwnWindows::~GnomeOwnWindows() {
     }
 }
 
-bool GnomeOwnWindows::offerPanelButton(std::function<void(QPoint)> clicked) {
+bool GnomeOwnWindows::offerPanelButton(std::function<void(QPoint)> clicked, std::function<void()> appearedLater) {
     if (!m_receiver) {
         auto receiver = std::make_unique<PanelRequestReceiver>(m_channel.bus());
         if (!receiver->bus.registerObject(GnomeShellNames::clientPath(), receiver.get(),
                                           QDBusConnection::ExportScriptableSlots))
             return false;
+        QObject::connect(&receiver->extensionWatcher, &QDBusServiceWatcher::serviceRegistered, receiver.get(),
+                         [this] {
+                             if (askForButton() && m_receiver->appearedLater) {
+                                 auto copy = m_receiver->appearedLater;
+                                 copy();
+                             }
+                         });
         m_receiver = std::move(receiver);
     }
     m_receiver->clicked = std::move(clicked);
+    m_receiver->appearedLater = std::move(appearedLater);
+    return askForButton();
+}
+
+bool GnomeOwnWindows::askForButton() {
     const GnomeShellReply reply = m_channel.call(QStringLiteral("SetPanelButton"), {true});
     if (!reply)
         qCInfo(lcOwn) << "no top-bar button from GNOME Shell:" << reply.error;

@@ -25,11 +25,14 @@ public:
     bool placeOwnWindow(const QString& title, QPoint topLeft) override;
     /**
      * Asks the extension for its top-bar button and answers its clicks, which
-     * count only when the extension's current owner sent them.
+     * count only when the extension's current owner sent them. Each time the
+     * extension starts (enabled while Pellory runs) it is asked again.
      */
-    bool offerPanelButton(std::function<void(QPoint)> clicked) override;
+    bool offerPanelButton(std::function<void(QPoint)> clicked, std::function<void()> appearedLater = {}) override;
 
 private:
+    bool askForButton();
+
     GnomeShellChannel& m_channel;
     std::unique_ptr<PanelRequestReceiver> m_receiver;
 };

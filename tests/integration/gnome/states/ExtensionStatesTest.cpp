@@ -3,6 +3,8 @@
 // command line prints. run-on-gnome.sh sets the state up before the shell
 // starts (PELLORY_GNOME_EXTENSION_STATE); each test runs only in its own.
 
+#include "Desktop.h"
+#include "RemoteDesktopKeys.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/GnomeShellNames.h"
@@ -12,9 +14,6 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -32,18 +31,6 @@ protected:
     static bool inState(const char* state) {
         return qEnvironmentVariable("PELLORY_GNOME_EXTENSION_STATE", QStringLiteral("enabled")) ==
                QLatin1String(state);
-    }
-
-    struct Command {
-        int status = -1;
-        QString err;
-    };
-    /** The pellory binary, as a user would run it in this session. */
-    static Command pellory(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral(PELLORY_BINARY), arguments);
-        process.waitForFinished(30000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }
 
     NoIdentities identities;
@@ -64,7 +51,7 @@ TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstalls
     // The pellory binary of the build tree finds the form this shell loads beside
     // it, installs it for the user and enables it; the shell loads it at the next
     // login, which the command says, refusing until then.
-    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    const CommandResult capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
     EXPECT_EQ(capture.status, 1);
     EXPECT_TRUE(capture.err.startsWith(QStringLiteral("pellory: window control is unavailable: ")))
         << capture.err.toStdString();
@@ -79,7 +66,7 @@ TEST_F(ExtensionState, AbsentSaysHowToInstallAndACommandFromTheBuildTreeInstalls
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(server.extensionStatus(false).state, State::needsLogin);
     // A second command still refuses, and says the one step left.
-    const Command again = pellory({QStringLiteral("restore"), QStringLiteral("1")});
+    const CommandResult again = pellory({QStringLiteral("restore"), QStringLiteral("1")});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("log out and back in once"))) << again.err.toStdString();
 }
@@ -92,36 +79,38 @@ TEST_F(ExtensionState, InstalledButOffIsEnabledByTheRunningInstancesFirstCommand
     // Without the prompt nothing changes.
     EXPECT_EQ(server.extensionStatus(false).state, State::notEnabled);
 
-    // The tray application starts while the extension is off, and takes Pellory's name.
+    // The tray application starts while the extension is off, and takes Pellory's
+    // name; nobody can take its hotkeys yet.
     channel.releaseClientName();
-    QProcess instance;
-    instance.start(QStringLiteral(PELLORY_BINARY), {});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!channel.bus().interface()->isServiceRegistered(GnomeShellNames::client()) &&
-           std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(channel.bus().interface()->isServiceRegistered(GnomeShellNames::client()));
+    Instance instance;
+    ASSERT_TRUE(instance.isReady());
 
     // Its first command asks with the prompt; the shell found the extension when it
     // started, so enabling it starts it now, and the command runs.
-    QTemporaryDir scratch;
-    const QString ready = scratch.filePath(QStringLiteral("ready"));
-    QProcess app;
-    app.start(QStringLiteral(PELLORY_TEST_CLIENT),
-              {QStringLiteral("--class"), QStringLiteral("state-app,StateApp"), QStringLiteral("--title"),
-               QStringLiteral("State"), QStringLiteral("--geometry"), QStringLiteral("400x300+100+100"),
-               QStringLiteral("--ready-file"), ready});
-    const auto mapped = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!QFileInfo(ready).size() && std::chrono::steady_clock::now() < mapped)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    Client app("state-app,StateApp", "State", {"400x300+100+100"});
+    ASSERT_EQ(app.windows().size(), 1u);
+    const CommandResult capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
     EXPECT_EQ(capture.status, 0) << capture.err.toStdString();
     EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_DATA_HOME")).exists(QStringLiteral("Pellory/states.json")));
-    app.kill();
-    app.waitForFinished();
 
-    instance.terminate();
-    EXPECT_TRUE(instance.waitForFinished(10000));
+    // The keys asked for at start-up are taken once the extension runs:
+    // Control+Super+1 restores "x", which minimises the app started after it.
+    Client other("state-other,StateOther", "Other", {"300x200+600+400"});
+    ASSERT_EQ(other.windows().size(), 1u);
+    Probe probe;
+    ASSERT_TRUE(probe.waitForManaged(other.windows()));
+    RemoteDesktopKeys keys;
+    ASSERT_TRUE(keys.error().isEmpty()) << keys.error().toStdString();
+    // The instance takes the keys when it hears the extension start, a moment after the capture.
+    bool minimised = false;
+    for (int press = 0; press < 5 && !minimised; ++press) {
+        ASSERT_TRUE(keys.chord({29, 125, 2}));
+        minimised = waitUntil([&] { return probe.isMinimised(other.windows().front()); }, std::chrono::seconds(3));
+    }
+    EXPECT_TRUE(minimised) << "Control+Super+1 did nothing after the extension started";
+    EXPECT_FALSE(probe.isMinimised(app.windows().front()));
+
+    EXPECT_EQ(instance.stop(), 0);
     const auto released = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!channel.ownsClientName() && std::chrono::steady_clock::now() < released)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -147,7 +136,7 @@ TEST_F(ExtensionState, TheOtherGenerationsFormIsReplacedForTheUser) {
     // As after a GNOME upgrade: the binary puts the form this shell loads in the
     // user's folder; the shell loads it at the next login.
     channel.bus().interface()->unregisterService(GnomeShellNames::client());
-    const Command capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
+    const CommandResult capture = pellory({QStringLiteral("capture"), QStringLiteral("x")});
     EXPECT_EQ(capture.status, 1);
     EXPECT_TRUE(capture.err.contains(QStringLiteral("log out and back in once"))) << capture.err.toStdString();
     QFile entry(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
