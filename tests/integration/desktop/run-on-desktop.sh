@@ -42,7 +42,8 @@ stop_all() {
         kill -TERM "${started[i]}" 2>/dev/null
     done
     (
-        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        nap=""
+        trap '[ -z "$nap" ] || kill "$nap" 2>/dev/null; exit 0' TERM
         sleep 2 &
         nap=$!
         wait "$nap" && kill -KILL "${started[@]}" 2>/dev/null
@@ -109,6 +110,9 @@ client=$(find_client "$(command -v "${1:-}" 2>/dev/null || echo "${1:-}")") || c
 # then claim the same number. Numbers from 100 up keep clear of those, which
 # count from 0. A number another server holds makes Xvfb exit at once, and the
 # next one is tried; a server that answers is also checked to run openbox.
+# -noreset: by default the server resets when its last client leaves, and drops
+# whoever connects meanwhile; the probes here are such last clients, and openbox
+# connecting right after one failed to open the display.
 stop_pid() {
     kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
@@ -147,7 +151,7 @@ start_x_and_wm() {
     for tries in $(seq 20); do
         n=$((100 + RANDOM % 900))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp >>"$session/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp -noreset >>"$session/xvfb.log" 2>&1 &
         x=$!
         started+=("$x")
         export DISPLAY=":$n"
