@@ -77,11 +77,11 @@ DesktopPlatform::DesktopPlatform(Use use)
         runtime ? QDir(runtime->directory).filePath(QStringLiteral("handed-pages.json")) : QString();
     m_scripts = std::make_unique<BrowserScriptBridge>(*m_launcher, *m_sessions, m_profile, windows,
                                                       *m_scheduler, *m_clock, handedOverRecord);
-    m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, windows, *m_sessions);
     if (use == Use::desktopCommand) {
         m_quietScreens = std::make_unique<QuietScreens>(m_backend->screens());
         return;
     }
+    m_browserAccess = std::make_unique<SessionBrowserAccessProbe>(*m_launcher, windows, *m_sessions);
     m_sleepWake = std::make_unique<LogindSleepWakeSource>();
 }
 
@@ -117,24 +117,25 @@ OwnWindows& DesktopPlatform::ownWindows() {
 
 StoreEnvironment DesktopPlatform::environment(const QString& applicationSupportDirectory) {
     // Commands never grab keys: their hotkey manager's complaints about the inert
-    // service would only clutter the command's output.
+    // service would only clutter the command's output. Nor do they show whether
+    // browsers' pages can be read, which takes a look at every running app.
     const bool real = m_use != Use::fileCommand;
-    const bool grabsKeys = m_use == Use::instance;
+    const bool interactive = m_use == Use::instance;
     return StoreEnvironment{applicationSupportDirectory,
                             *m_clock,
                             *m_scheduler,
                             screens(),
                             m_sleepWake ? static_cast<SleepWakeSource&>(*m_sleepWake) : m_inert.sleepWake,
-                            grabsKeys ? m_backend->hotkeys() : m_inert.hotkeys,
+                            interactive ? m_backend->hotkeys() : m_inert.hotkeys,
                             *m_loginItem,
                             real ? m_backend->windows() : m_inert.windows,
                             real ? static_cast<AppLauncher&>(*m_launcher) : m_inert.launcher,
                             real ? static_cast<ScriptRunner&>(*m_scripts) : m_inert.scripts,
                             *m_analytics,
                             m_profile,
-                            real ? static_cast<BrowserAccessProbe&>(*m_browserAccess)
-                                 : noBrowserAccessProbe(),
-                            grabsKeys ? std::cout : m_discarded};
+                            interactive ? static_cast<BrowserAccessProbe&>(*m_browserAccess)
+                                        : noBrowserAccessProbe(),
+                            interactive ? std::cout : m_discarded};
 }
 
 } // namespace pellory

@@ -2,9 +2,10 @@
 // reach the running instance, and a process that loads Qt's core library alone
 // does that in a few milliseconds; loading everything the tray application and
 // a desktop command need took three times as long as the command's own work.
-// What this process cannot do by forwarding (start the tray application, a
-// command when no instance runs, help and usage errors), pellory-desktop does:
-// this process becomes it, with the same arguments.
+// What this process cannot do by forwarding, another program does, and this
+// process becomes it with the same arguments: pellory-desktop starts the tray
+// application, pellory-command carries out a command when no instance runs
+// (and answers help and usage errors).
 #include "app/channel/CommandForwarding.h"
 #include "app/channel/RuntimeDirectory.h"
 
@@ -18,17 +19,17 @@ namespace {
 
 using namespace pellory;
 
-/** pellory-desktop beside this program (a build tree), else where it is installed. */
-QString desktopProgram() {
+/** The program `name` beside this one (a build tree), else where it is installed. */
+QString programPath(const QString& name) {
     const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString beside = folder + QStringLiteral("/pellory-desktop");
+    const QString beside = folder + QLatin1Char('/') + name;
     if (QFileInfo(beside).isExecutable())
         return beside;
-    return QFileInfo(folder + QStringLiteral("/" PELLORY_DESKTOP_FROM_BINARY)).absoluteFilePath();
+    return QFileInfo(folder + QStringLiteral("/" PELLORY_PROGRAMS_FROM_BINARY "/") + name).absoluteFilePath();
 }
 
-int becomeDesktopProgram(char** argv) {
-    const QString program = desktopProgram();
+int become(const QString& name, char** argv) {
+    const QString program = programPath(name);
     ::execv(QFile::encodeName(program).constData(), argv);
     return fail(QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(errno))));
 }
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
         InstanceGate gate(*paths);
         if (const std::optional<int> status = offerToInstance(gate, arguments))
             return *status;
-        // No instance runs: pellory-desktop takes the lock again and does the work.
+        // No instance runs: pellory-command takes the lock again and does the work.
         gate.unlock();
     }
-    return becomeDesktopProgram(argv);
+    return become(arguments.isEmpty() ? QStringLiteral("pellory-desktop") : QStringLiteral("pellory-command"), argv);
 }

@@ -1,4 +1,5 @@
-#include "app/EntryPoints.h"
+#include "app/ApplicationEntry.h"
+#include "app/CommandEntry.h"
 #include "app/Instance.h"
 #include "app/ui/DarkAppearance.h"
 #include "app/ui/TrayApplication.h"

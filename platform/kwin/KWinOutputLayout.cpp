@@ -1,6 +1,6 @@
 #include "platform/kwin/KWinOutputLayout.h"
 
-#include "platform/kwin/EdidIdentity.h"
+#include "platform/EdidIdentity.h"
 
 #include <QRect>
 #include <algorithm>

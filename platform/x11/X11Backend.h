@@ -9,14 +9,14 @@
 namespace pellory {
 
 class X11HotkeyService;
-class X11ScreenSource;
 class X11WindowServer;
 
 /**
  * The X11 session with an EWMH window manager: windows on a private xcb
  * connection, screens from RandR and global hotkeys as key grabs, both on Qt's
- * xcb connection. Needs a QGuiApplication on the xcb platform for screens and
- * hotkeys; window control works without one.
+ * xcb connection. Needs a QGuiApplication on the xcb platform for hotkeys and
+ * for screens that follow changes; without one, window control works and the
+ * screens are read from the server as Qt would see them.
  */
 class X11Backend : public DesktopBackend {
 public:
@@ -36,7 +36,7 @@ private:
     class QtOwnWindows;
 
     std::unique_ptr<X11WindowServer> m_windows;
-    std::unique_ptr<X11ScreenSource> m_screens;
+    std::unique_ptr<ScreenSource> m_screens;
     std::unique_ptr<X11HotkeyService> m_hotkeys;
     std::unique_ptr<QtOwnWindows> m_ownWindows;
 };

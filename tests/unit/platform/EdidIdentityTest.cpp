@@ -1,4 +1,4 @@
-#include "platform/kwin/EdidIdentity.h"
+#include "platform/EdidIdentity.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,43 +1,39 @@
-#include "app/EntryPoints.h"
+#include "app/CommandEntry.h"
 
 #include "app/channel/CommandForwarding.h"
+#include "app/channel/InstanceGate.h"
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/StoreCommands.h"
 #include "app/DataDirectory.h"
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
 #include "app/DisplayAccess.h"
-#include "app/Instance.h"
-#include "app/channel/InstanceGate.h"
-#include "app/commandline/StoreCommands.h"
-#include "app/TerminationSignals.h"
+#include "platform/x11/X11ServerScreenSource.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace pellory {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Commands started together queue on the lock, each for a few seconds at most.
-constexpr auto lockPatience = 120s;
-
 /** Runs the command here; the caller holds the lock. */
 int runInProcess(int argc, char** argv, const QStringList& arguments) {
     const bool desktop = commandNeedsWindowControl(arguments.front());
-    // X11's screens and keys go through Qt's xcb connection. The KWin backend keeps connections of
-    // its own, and other Wayland sessions have no backend: there Qt's GUI is not needed.
+    // The KWin backend keeps connections of its own, and other Wayland sessions have no backend.
+    // On X11 a command reads the screens once, straight from the server; only when a Qt variable
+    // sets their scale does it take them from Qt's GUI, whose start-up costs more than the work.
     const bool x11 = desktop && !isWaylandSession(SessionEnvironment::current());
+    const bool qtScreens =
+        x11 && !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment());
     if (x11 && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
     if (x11) {
@@ -46,8 +42,8 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
     std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
-    std::unique_ptr<QCoreApplication> application =
-        x11 ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> application = qtScreens ? std::make_unique<QGuiApplication>(argc, argv)
+                                                              : std::make_unique<QCoreApplication>(argc, argv);
     qtPlatform.reset();
     startup.reset();
 
@@ -109,41 +105,6 @@ int runCommandLine(int argc, char** argv, const QStringList& arguments) {
     if (const std::optional<int> status = offerToInstance(gate, arguments))
         return *status;
     return runInProcess(argc, argv, arguments);
-}
-
-int runApplication(int argc, char** argv, const std::function<void(Instance&)>& startInterface) {
-    QString error;
-    const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
-    if (!paths)
-        return fail(error);
-    InstanceGate gate(*paths);
-    const InstanceGate::Outcome outcome = gate.sendOrLock({}, 10s, lockPatience);
-    switch (outcome.kind) {
-    case InstanceGate::Outcome::Kind::replied:
-        printReply(outcome.reply);
-        return outcome.reply.status; // the running instance shows itself
-    case InstanceGate::Outcome::Kind::failed:
-        return fail(outcome.error);
-    case InstanceGate::Outcome::Kind::locked:
-        break;
-    }
-
-    if (const std::optional<QString> problem = displayProblem())
-        return fail(*problem);
-    std::optional<StartupFatalGuard> startup(std::in_place);
-    std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
-    QApplication application(argc, argv);
-    qtPlatform.reset();
-    startup.reset();
-    QApplication::setQuitOnLastWindowClosed(false);
-    quitOnTerminationSignals();
-    Instance instance;
-    if (!instance.listen(paths->socketFile, &error))
-        return fail(QStringLiteral("could not listen on %1: %2").arg(paths->socketFile, error));
-    gate.announce(paths->socketFile);
-    if (startInterface)
-        startInterface(instance);
-    return QApplication::exec();
 }
 
 } // namespace pellory

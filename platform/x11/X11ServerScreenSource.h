@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ScreenSource.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <memory>
+
+namespace pellory {
+
+class X11Connection;
+
+/**
+ * The connected screens read straight from the X server on a connection of
+ * its own, for a command that runs without Qt's GUI (whose start-up costs more
+ * than the command's work): the RandR monitors, each monitor's identity from
+ * its first lit output's EDID, and the scale factor that Qt derives from the
+ * desktop's font resolution. Reads what X11ScreenSource reads through Qt, as
+ * long as no Qt variable sets the scale (see describesQtScreens). Reports no
+ * changes: a command reads once.
+ */
+class X11ServerScreenSource : public ScreenSource {
+public:
+    /** `display` as for xcb_connect, empty means $DISPLAY. */
+    explicit X11ServerScreenSource(QByteArray display = {});
+    ~X11ServerScreenSource() override;
+    X11ServerScreenSource(const X11ServerScreenSource&) = delete;
+    X11ServerScreenSource& operator=(const X11ServerScreenSource&) = delete;
+
+    std::vector<ScreenInfo> screens() override;
+    void setChangeHandler(std::function<void()>) override {}
+
+    /** False when a variable of `environment` changes the scale Qt gives its screens. */
+    static bool describesQtScreens(const QProcessEnvironment& environment);
+
+private:
+    QByteArray m_display;
+    std::unique_ptr<X11Connection> m_connection;
+};
+
+} // namespace pellory
