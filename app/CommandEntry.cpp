@@ -8,13 +8,13 @@
 #include "app/DelayedWork.h"
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
+#include "app/SiblingProgram.h"
 #include "app/DisplayAccess.h"
 #include "platform/x11/X11ServerScreenSource.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <iostream>
@@ -25,15 +25,20 @@ namespace pellory {
 
 namespace {
 
+/** Whether the command needs Qt's GUI: X11 screens whose scale a Qt variable sets. */
+bool needsQtScreens(const QStringList& arguments) {
+    return commandNeedsWindowControl(arguments.front()) && !isWaylandSession(SessionEnvironment::current()) &&
+           !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment());
+}
+
 /** Runs the command here; the caller holds the lock. */
-int runInProcess(int argc, char** argv, const QStringList& arguments) {
+int runInProcess(int argc, char** argv, const QStringList& arguments, const CommandGui* gui) {
     const bool desktop = commandNeedsWindowControl(arguments.front());
     // The KWin backend keeps connections of its own, and other Wayland sessions have no backend.
-    // On X11 a command reads the screens once, straight from the server; only when a Qt variable
-    // sets their scale does it take them from Qt's GUI, whose start-up costs more than the work.
+    // On X11 a command reads the screens once, straight from the server: Qt's GUI, whose start-up
+    // costs more than the command's work, only when a Qt variable sets their scale.
     const bool x11 = desktop && !isWaylandSession(SessionEnvironment::current());
-    const bool qtScreens =
-        x11 && !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment());
+    const bool qtScreens = gui && needsQtScreens(arguments);
     if (x11 && qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail(QStringLiteral("%1 needs the X display, and DISPLAY is not set").arg(arguments.front()));
     if (x11) {
@@ -42,13 +47,13 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
     }
     std::optional<StartupFatalGuard> startup(std::in_place);
     std::optional<QtPlatformEnvironment> qtPlatform(std::in_place);
-    std::unique_ptr<QCoreApplication> application = qtScreens ? std::make_unique<QGuiApplication>(argc, argv)
-                                                              : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        qtScreens ? gui->application(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     qtPlatform.reset();
     startup.reset();
 
-    DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand
-                                     : DesktopPlatform::Use::fileCommand);
+    DesktopPlatform platform(desktop ? DesktopPlatform::Use::desktopCommand : DesktopPlatform::Use::fileCommand,
+                             qtScreens ? gui->x11Parts() : nullptr);
     // Before the store opens: a session nothing serves must not read or write a file.
     if (const std::optional<QString> reason = platform.windowControlUnavailable())
         return fail(windowControlUnavailableMessage(*reason));
@@ -92,7 +97,7 @@ int runInProcess(int argc, char** argv, const QStringList& arguments) {
 
 } // namespace
 
-int runCommandLine(int argc, char** argv, const QStringList& arguments) {
+int runCommandLine(int argc, char** argv, const QStringList& arguments, const CommandGui* gui) {
     if (answersByItself(arguments)) {
         const CommandLine commandLine = makeCommandLine({}, {});
         return commandLine.run(arguments, std::cout, std::cerr);
@@ -104,7 +109,12 @@ int runCommandLine(int argc, char** argv, const QStringList& arguments) {
     InstanceGate gate(*paths);
     if (const std::optional<int> status = offerToInstance(gate, arguments))
         return *status;
-    return runInProcess(argc, argv, arguments);
+    if (!gui && needsQtScreens(arguments)) {
+        // pellory-desktop takes the lock again and reads the screens through Qt.
+        gate.unlock();
+        return becomeSiblingProgram(QStringLiteral("pellory-desktop"), argv);
+    }
+    return runInProcess(argc, argv, arguments, gui);
 }
 
 } // namespace pellory

@@ -53,7 +53,7 @@ private:
     ScreenSource& m_screens;
 };
 
-DesktopPlatform::DesktopPlatform(Use use)
+DesktopPlatform::DesktopPlatform(Use use, std::unique_ptr<X11GuiParts> x11Gui)
     : m_use(use), m_clock(std::make_unique<SystemClock>()),
       m_loginItem(std::make_unique<XdgAutostartLoginItem>(userProgram())),
       m_analytics(std::make_unique<LocalAnalyticsSink>()), m_scheduler(std::make_unique<QtScheduler>()) {
@@ -61,7 +61,7 @@ DesktopPlatform::DesktopPlatform(Use use)
         return;
     m_identities = std::make_unique<DesktopEntryAppIdentity>();
     const BackendChoice choice = chooseBackend(SessionEnvironment::current(), sessionBusHasOwner);
-    m_backend = openBackend(choice, *m_identities);
+    m_backend = openBackend(choice, *m_identities, std::move(x11Gui));
     if (choice.kind == BackendChoice::Kind::unavailable)
         m_noBackend = choice.reason;
     else if (use == Use::desktopCommand)

@@ -2,6 +2,7 @@
 
 #include "app/InertPlatform.h"
 #include "platform/PlatformProfile.h"
+#include "platform/x11/X11GuiParts.h"
 #include "store/StoreEnvironment.h"
 
 #include <QString>
@@ -41,10 +42,10 @@ public:
     };
 
     /**
-     * On X11, `instance` and `desktopCommand` need a QGuiApplication on the xcb platform; on
-     * Wayland a QCoreApplication does for commands (the interface needs a QApplication anyway).
+     * On X11 the instance passes the parts of its QGuiApplication (`x11Gui`, on the xcb
+     * platform); a command runs without Qt's GUI, and on Wayland too.
      */
-    explicit DesktopPlatform(Use use);
+    explicit DesktopPlatform(Use use, std::unique_ptr<X11GuiParts> x11Gui = {});
     ~DesktopPlatform();
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;

@@ -44,10 +44,11 @@ bool sessionBusHasOwner(const QString& name) {
     return reply.isValid() && reply.value();
 }
 
-std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIdentityResolver& identities) {
+std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIdentityResolver& identities,
+                                            std::unique_ptr<X11GuiParts> x11Gui) {
     switch (choice.kind) {
     case BackendChoice::Kind::x11:
-        return std::make_unique<X11Backend>(identities);
+        return std::make_unique<X11Backend>(identities, QByteArray(), std::move(x11Gui));
     case BackendChoice::Kind::kwin:
         return std::make_unique<KWinBackend>(identities);
     case BackendChoice::Kind::gnome:

@@ -3,6 +3,7 @@
 #include "app/InertPlatform.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/DesktopBackend.h"
+#include "platform/x11/X11GuiParts.h"
 
 #include <QString>
 #include <functional>
@@ -65,8 +66,12 @@ private:
     InertPlatform m_inert;
 };
 
-/** The backend `choice` names; `identities` must outlive it. Needs the QGuiApplication for X11. */
-std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIdentityResolver& identities);
+/**
+ * The backend `choice` names; `identities` must outlive it. The X11 backend
+ * takes `x11Gui` (see X11GuiParts), which a process running Qt's GUI passes.
+ */
+std::unique_ptr<DesktopBackend> openBackend(const BackendChoice& choice, AppIdentityResolver& identities,
+                                            std::unique_ptr<X11GuiParts> x11Gui = {});
 
 /** Whether the command reads or moves windows or screens (capture, restore, displays). */
 bool commandNeedsWindowControl(const QString& command);

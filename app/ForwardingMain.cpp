@@ -6,35 +6,12 @@
 // process becomes it with the same arguments: pellory-desktop starts the tray
 // application, pellory-command carries out a command when no instance runs
 // (and answers help and usage errors).
+#include "app/SiblingProgram.h"
 #include "app/channel/CommandForwarding.h"
+#include "app/channel/InstanceGate.h"
 #include "app/channel/RuntimeDirectory.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-namespace {
-
 using namespace pellory;
-
-/** The program `name` beside this one (a build tree), else where it is installed. */
-QString programPath(const QString& name) {
-    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString beside = folder + QLatin1Char('/') + name;
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QFileInfo(folder + QStringLiteral("/" PELLORY_PROGRAMS_FROM_BINARY "/") + name).absoluteFilePath();
-}
-
-int become(const QString& name, char** argv) {
-    const QString program = programPath(name);
-    ::execv(QFile::encodeName(program).constData(), argv);
-    return fail(QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(errno))));
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -51,5 +28,6 @@ int main(int argc, char** argv) {
         // No instance runs: pellory-command takes the lock again and does the work.
         gate.unlock();
     }
-    return become(arguments.isEmpty() ? QStringLiteral("pellory-desktop") : QStringLiteral("pellory-command"), argv);
+    return becomeSiblingProgram(arguments.isEmpty() ? QStringLiteral("pellory-desktop") : QStringLiteral("pellory-command"),
+                                argv);
 }

@@ -5,6 +5,7 @@
 #include "app/DesktopPlatform.h"
 #include "app/DesktopSession.h"
 #include "app/StoreAccess.h"
+#include "platform/x11/gui/X11QtParts.h"
 #include "app/commandline/StoreCommands.h"
 #include "store/WorkspaceStore.h"
 #include "workspace/WorkspaceRestoreService.h"
@@ -14,7 +15,7 @@
 namespace pellory {
 
 Instance::Instance(QObject* parent)
-    : QObject(parent), m_platform(std::make_unique<DesktopPlatform>(DesktopPlatform::Use::instance)),
+    : QObject(parent), m_platform(std::make_unique<DesktopPlatform>(DesktopPlatform::Use::instance, std::make_unique<X11QtParts>())),
       m_store(std::make_unique<WorkspaceStore>(m_platform->environment(applicationSupportDirectory()))),
       m_commands(QStringLiteral("pellory"), QStringLiteral(PELLORY_VERSION)),
       m_server(new CommandServer([this](const CommandProtocol::Request& request,

@@ -4,6 +4,7 @@
 #include "app/ui/DarkAppearance.h"
 #include "app/ui/TrayApplication.h"
 #include "platform/AppId.h"
+#include "platform/x11/gui/X11QtParts.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,8 +15,14 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
-    if (!arguments.isEmpty())
-        return runCommandLine(argc, argv, arguments);
+    if (!arguments.isEmpty()) {
+        // A command that needs Qt's GUI (see runCommandLine) comes here.
+        const CommandGui gui{[](int& count, char** values) -> std::unique_ptr<QCoreApplication> {
+                                 return std::make_unique<QGuiApplication>(count, values);
+                             },
+                             [] { return std::make_unique<X11QtParts>(); }};
+        return runCommandLine(argc, argv, arguments, &gui);
+    }
     return runApplication(argc, argv, [](Instance& instance) {
         // Desktops match windows to the installed menu entry and its icon by this name: the Wayland
         // app id, and on X11 the WM_CLASS class, which Qt takes from the application name (the

@@ -28,15 +28,14 @@ bool isLauncherProgram(const QString& path) {
     return launcher.match(QFileInfo(path).fileName()).hasMatch();
 }
 
-QString canonicalExecutable(GAppInfo* info) {
-    const char* program = g_app_info_get_executable(info);
-    if (!program || !*program)
+QString canonicalExecutable(const QByteArray& program) {
+    if (program.isEmpty())
         return {};
     QString path;
-    if (g_path_is_absolute(program)) {
+    if (g_path_is_absolute(program.constData())) {
         path = QString::fromLocal8Bit(program);
     } else {
-        char* found = g_find_program_in_path(program);
+        char* found = g_find_program_in_path(program.constData());
         path = found ? QString::fromLocal8Bit(found) : QString();
         g_free(found);
     }
@@ -58,14 +57,6 @@ QString folderStamp(const QString& folder) {
         .arg(info.st_mtim.tv_nsec)
         .arg(info.st_ctim.tv_sec)
         .arg(info.st_ctim.tv_nsec);
-}
-
-template <typename Pred>
-std::optional<DesktopEntry> findFirst(const std::vector<DesktopEntry>& entries, Pred pred) {
-    const auto it = std::find_if(entries.begin(), entries.end(), pred);
-    if (it == entries.end())
-        return std::nullopt;
-    return *it;
 }
 
 } // namespace
@@ -114,29 +105,44 @@ void DesktopEntryIndex::refreshLocked() {
             if (!info)
                 continue;
             if (!g_desktop_app_info_get_is_hidden(info)) {
-                m_entries.push_back({id, fromUtf8(g_app_info_get_name(G_APP_INFO(info))),
-                                     fromUtf8(g_desktop_app_info_get_startup_wm_class(info)),
-                                     canonicalExecutable(G_APP_INFO(info))});
+                const char* program = g_app_info_get_executable(G_APP_INFO(info));
+                m_entries.push_back({{id, fromUtf8(g_app_info_get_name(G_APP_INFO(info))),
+                                      fromUtf8(g_desktop_app_info_get_startup_wm_class(info)), QString()},
+                                     QByteArray(program ? program : "")});
             }
             g_object_unref(info);
         }
     }
     std::sort(m_entries.begin(), m_entries.end(),
-              [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
+              [](const Indexed& a, const Indexed& b) { return a.entry.id < b.entry.id; });
+}
+
+const DesktopEntry& DesktopEntryIndex::resolvedLocked(Indexed& indexed) {
+    if (!indexed.resolved) {
+        indexed.entry.executable = canonicalExecutable(indexed.program);
+        indexed.resolved = true;
+    }
+    return indexed.entry;
+}
+
+template <typename Pred> std::optional<DesktopEntry> DesktopEntryIndex::findFirstLocked(Pred pred) {
+    refreshLocked();
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Indexed& i) { return pred(i.entry); });
+    if (it == m_entries.end())
+        return std::nullopt;
+    return resolvedLocked(*it);
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::byId(const QString& id) {
     std::lock_guard lock(m_mutex);
-    refreshLocked();
-    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.id == id; });
+    return findFirstLocked([&](const DesktopEntry& e) { return e.id == id; });
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::byStartupWMClass(const QString& wmClass) {
     if (wmClass.isEmpty())
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    refreshLocked();
-    return findFirst(m_entries, [&](const DesktopEntry& e) { return e.startupWMClass == wmClass; });
+    return findFirstLocked([&](const DesktopEntry& e) { return e.startupWMClass == wmClass; });
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::byExecutable(const QString& canonicalPath) {
@@ -145,7 +151,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::byExecutable(const QString& canon
     std::lock_guard lock(m_mutex);
     refreshLocked();
     std::optional<DesktopEntry> found;
-    for (const DesktopEntry& entry : m_entries) {
+    for (Indexed& indexed : m_entries) {
+        const DesktopEntry& entry = resolvedLocked(indexed);
         if (entry.executable != canonicalPath)
             continue;
         // Entries that share a program (an interpreter, a runtime, a launcher

@@ -37,11 +37,20 @@ public:
     static QStringList applicationFolders();
 
 private:
+    /** An entry whose executable is found only when asked for: that takes a PATH search and a stat per entry. */
+    struct Indexed {
+        DesktopEntry entry;
+        QByteArray program; ///< the Exec program as written
+        bool resolved = false;
+    };
+
     void refreshLocked();
+    const DesktopEntry& resolvedLocked(Indexed& indexed);
+    template <typename Pred> std::optional<DesktopEntry> findFirstLocked(Pred pred);
 
     std::mutex m_mutex;
     QStringList m_folderStamps;
-    std::vector<DesktopEntry> m_entries; // sorted by id
+    std::vector<Indexed> m_entries; // sorted by id
 };
 
 } // namespace pellory

@@ -1,39 +1,41 @@
 #include "platform/x11/X11Backend.h"
 
-#include "platform/x11/X11HotkeyService.h"
-#include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11ServerScreenSource.h"
 #include "platform/x11/X11WindowServer.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace pellory {
 
 namespace {
 
-// qGuiApp is a mere cast of the application, whatever its kind.
-bool guiApplicationRuns() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
+/** Without Qt's GUI no key is grabbed: every registration fails. */
+class NoHotkeys : public HotkeyService {
+public:
+    bool installHandler(std::function<void(quint32)>) override { return false; }
+    void removeHandler() override {}
+    std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
+    void unregisterHotkey(HotkeyHandle) override {}
+};
 
 } // namespace
 
 /** On X11 Qt reads the pointer and moves its own windows where asked. */
-class X11Backend::QtOwnWindows : public OwnWindows {
+class X11Backend::PointerOwnWindows : public OwnWindows {
 public:
+    explicit PointerOwnWindows(X11GuiParts* gui) : m_gui(gui) {}
     std::optional<QPoint> pointerPosition() override {
-        if (!guiApplicationRuns())
-            return std::nullopt;
-        return QCursor::pos();
+        return m_gui ? m_gui->pointerPosition() : std::nullopt;
     }
     bool placeOwnWindow(const QString&, QPoint) override { return false; }
+
+private:
+    X11GuiParts* m_gui;
 };
 
-X11Backend::X11Backend(AppIdentityResolver& identities, QByteArray display)
-    : m_windows(std::make_unique<X11WindowServer>(identities, display)), m_ownWindows(std::make_unique<QtOwnWindows>()) {
-    if (guiApplicationRuns())
-        m_screens = std::make_unique<X11ScreenSource>();
+X11Backend::X11Backend(AppIdentityResolver& identities, QByteArray display, std::unique_ptr<X11GuiParts> gui)
+    : m_gui(std::move(gui)), m_windows(std::make_unique<X11WindowServer>(identities, display)),
+      m_ownWindows(std::make_unique<PointerOwnWindows>(m_gui.get())) {
+    if (m_gui)
+        m_screens = m_gui->makeScreens();
     else
         m_screens = std::make_unique<X11ServerScreenSource>(std::move(display));
 }
@@ -56,7 +58,7 @@ HotkeyService& X11Backend::hotkeys() {
     // Grabbing keys selects keymap events on Qt's connection; a command that
     // never registers a hotkey has no business doing that.
     if (!m_hotkeys)
-        m_hotkeys = std::make_unique<X11HotkeyService>();
+        m_hotkeys = m_gui ? m_gui->makeHotkeys() : std::make_unique<NoHotkeys>();
     return *m_hotkeys;
 }
 

@@ -130,6 +130,12 @@ bool X11ServerScreenSource::describesQtScreens(const QProcessEnvironment& enviro
 }
 
 std::vector<ScreenInfo> X11ServerScreenSource::screens() {
+    if (!m_read)
+        m_read = read();
+    return *m_read;
+}
+
+std::vector<ScreenInfo> X11ServerScreenSource::read() {
     if (!m_connection || !m_connection->isValid())
         m_connection = std::make_unique<X11Connection>(m_display.isEmpty() ? nullptr : m_display.constData());
     if (!m_connection->isValid() || !m_connection->hasRandrMonitors())

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <memory>
+#include <optional>
 
 namespace pellory {
 
@@ -16,8 +17,9 @@ class X11Connection;
  * than the command's work): the RandR monitors, each monitor's identity from
  * its first lit output's EDID, and the scale factor that Qt derives from the
  * desktop's font resolution. Reads what X11ScreenSource reads through Qt, as
- * long as no Qt variable sets the scale (see describesQtScreens). Reports no
- * changes: a command reads once.
+ * long as no Qt variable sets the scale (see describesQtScreens). A command
+ * asks several times and expects no change meanwhile: the server is read once
+ * and its answer kept, and no changes are reported.
  */
 class X11ServerScreenSource : public ScreenSource {
 public:
@@ -34,7 +36,10 @@ public:
     static bool describesQtScreens(const QProcessEnvironment& environment);
 
 private:
+    std::vector<ScreenInfo> read();
+
     QByteArray m_display;
+    std::optional<std::vector<ScreenInfo>> m_read;
     std::unique_ptr<X11Connection> m_connection;
 };
 

@@ -52,6 +52,7 @@ grep -q '\$' <<<"$depends" && fail "Depends holds an unresolved substitution"
 
 # --- files ------------------------------------------------------------------------------
 expected="/usr/bin/pellory
+/usr/libexec/pellory/pellory-command
 /usr/libexec/pellory/pellory-desktop
 /usr/share/applications/com.pellory.Pellory.desktop
 /usr/share/bash-completion/completions/pellory
@@ -78,7 +79,7 @@ if [ "$files" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$files") >&2
     fail "the package holds other files than expected"
 fi
-for binary in usr/bin/pellory usr/libexec/pellory/pellory-desktop; do
+for binary in usr/bin/pellory usr/libexec/pellory/pellory-command usr/libexec/pellory/pellory-desktop; do
     dpkg-deb --fsys-tarfile "$deb" | tar -x -O "./$binary" >"$work/binary"
     file -b "$work/binary" | grep -q "not stripped" && fail "/$binary is not stripped"
 done

@@ -7,7 +7,7 @@
 #include "platform/linux/GioAppLauncher.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/linux/SystemClock.h"
-#include "platform/x11/X11ScreenSource.h"
+#include "platform/x11/gui/X11ScreenSource.h"
 #include "platform/x11/X11WindowServer.h"
 #include "workspace/WorkspaceRestoreService.h"
 #include "workspace/WorkspaceSnapshotService.h"

@@ -3,7 +3,7 @@
 #include "observers/MonitorObserver.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/linux/SystemClock.h"
-#include "platform/x11/X11ScreenSource.h"
+#include "platform/x11/gui/X11ScreenSource.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "DesktopSupport.h"
 #include "automation/GlobalHotkeyManager.h"
 #include "platform/linux/QtScheduler.h"
-#include "platform/x11/X11HotkeyService.h"
+#include "platform/x11/gui/X11HotkeyService.h"
 
 #include <QCoreApplication>
 #include <QThread>

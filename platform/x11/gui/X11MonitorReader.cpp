@@ -1,4 +1,4 @@
-#include "platform/x11/X11MonitorReader.h"
+#include "platform/x11/gui/X11MonitorReader.h"
 
 #include "platform/x11/X11Connection.h"
 

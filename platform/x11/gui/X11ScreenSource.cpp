@@ -1,7 +1,7 @@
-#include "platform/x11/X11ScreenSource.h"
+#include "platform/x11/gui/X11ScreenSource.h"
 
 #include "platform/ScreenLayout.h"
-#include "platform/x11/X11MonitorReader.h"
+#include "platform/x11/gui/X11MonitorReader.h"
 
 #include <QGuiApplication>
 #include <QScreen>
