@@ -17,9 +17,9 @@ make --no-print-directory sanitize BUILD="$build"
 echo "== fuzzing"
 make --no-print-directory fuzz BUILD="$build"
 
-echo "== Debian 13: build, unit, KWin 6 and GNOME 48 tests"
+echo "== Debian 13: build, unit, KWin 6 and GNOME 48 tests, and the screens a command reads beside Qt 6.8's"
 if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
     echo "the host is Debian 13: the tests above ran against its KWin 6 and GNOME 48"
 else
-    PELLORY_DEBIAN13_DIR="$build/debian13" bash scripts/debian13.sh test unit kwin gnome
+    PELLORY_DEBIAN13_DIR="$build/debian13" bash scripts/debian13.sh test unit kwin gnome qtscreens
 fi
