@@ -16,15 +16,6 @@ const QString gnomeShellBusName = QStringLiteral("org.gnome.Shell");
 
 } // namespace
 
-SessionEnvironment SessionEnvironment::current() {
-    return {qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_SESSION_TYPE")};
-}
-
-bool isWaylandSession(const SessionEnvironment& session) {
-    return !session.waylandDisplay.isEmpty() ||
-           session.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
-}
-
 BackendChoice chooseBackend(const SessionEnvironment& session, const BusNameLookup& onSessionBus) {
     if (!isWaylandSession(session))
         return {BackendChoice::Kind::x11, {}};

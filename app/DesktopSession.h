@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InertPlatform.h"
+#include "app/SessionEnvironment.h"
 #include "platform/AppIdentityResolver.h"
 #include "platform/DesktopBackend.h"
 #include "platform/x11/X11GuiParts.h"
@@ -10,17 +11,6 @@
 #include <memory>
 
 namespace pellory {
-
-/** What the environment tells about the desktop session this process runs in. */
-struct SessionEnvironment {
-    QString waylandDisplay; ///< WAYLAND_DISPLAY
-    QString sessionType;    ///< XDG_SESSION_TYPE
-    /** This process's environment. */
-    static SessionEnvironment current();
-};
-
-/** Whether this is a Wayland session: WAYLAND_DISPLAY set or XDG_SESSION_TYPE "wayland". */
-bool isWaylandSession(const SessionEnvironment& session);
 
 /** Which backend serves a session, and why none does when none does. */
 struct BackendChoice {

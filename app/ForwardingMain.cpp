@@ -5,7 +5,8 @@
 // What this process cannot do by forwarding, another program does, and this
 // process becomes it with the same arguments: pellory-desktop starts the tray
 // application, pellory-command carries out a command when no instance runs
-// (and answers help and usage errors).
+// (and answers help and usage errors); `displays` on X11 is answered here.
+#include "app/DisplaysHere.h"
 #include "app/SiblingProgram.h"
 #include "app/channel/CommandForwarding.h"
 #include "app/channel/InstanceGate.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
             return fail(error);
         InstanceGate gate(*paths);
         if (const std::optional<int> status = offerToInstance(gate, arguments))
+            return *status;
+        if (const std::optional<int> status = answerDisplaysHere(arguments))
             return *status;
         // No instance runs: pellory-command takes the lock again and does the work.
         gate.unlock();

@@ -1,0 +1,29 @@
+#include "app/DisplaysHere.h"
+
+#include "app/SessionEnvironment.h"
+#include "app/channel/CommandForwarding.h"
+#include "platform/x11/X11DisplayProbe.h"
+#include "platform/x11/X11ServerScreenSource.h"
+
+#include <QProcessEnvironment>
+#include <chrono>
+#include <iostream>
+
+namespace pellory {
+
+std::optional<int> answerDisplaysHere(const QStringList& arguments) {
+    if (arguments.isEmpty() || arguments.front() != QLatin1String("displays"))
+        return std::nullopt;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (isWaylandSession(SessionEnvironment::current()) || (!platform.isEmpty() && !platform.startsWith("xcb")) ||
+        !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment()))
+        return std::nullopt;
+    // A display that is unset, gone or stopped: pellory-command says which.
+    if (x11DisplayProblem(std::chrono::seconds(5)))
+        return std::nullopt;
+    X11ServerScreenSource screens;
+    const CommandLine commandLine = makeCommandLine({}, [&](std::ostream&) -> ScreenSource* { return &screens; });
+    return commandLine.run(arguments, std::cout, std::cerr);
+}
+
+} // namespace pellory
