@@ -19,9 +19,10 @@ std::optional<int> answerDisplaysHere(const QStringList& arguments) {
         !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment()))
         return std::nullopt;
     // A display that is unset, gone or stopped: pellory-command says which.
-    if (x11DisplayProblem(std::chrono::seconds(5)))
+    OpenedX11Display display = openX11Display(std::chrono::seconds(5));
+    if (!display.connection)
         return std::nullopt;
-    X11ServerScreenSource screens;
+    X11ServerScreenSource screens(std::move(display.connection));
     const CommandLine commandLine = makeCommandLine({}, [&](std::ostream&) -> ScreenSource* { return &screens; });
     return commandLine.run(arguments, std::cout, std::cerr);
 }

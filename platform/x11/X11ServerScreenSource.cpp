@@ -24,6 +24,12 @@ struct Atoms {
     xcb_atom_t settings = XCB_ATOM_NONE;
 };
 
+struct AtomCookies {
+    std::array<xcb_intern_atom_cookie_t, edidNames.size()> edid{};
+    xcb_intern_atom_cookie_t settingsSelection{};
+    xcb_intern_atom_cookie_t settings{};
+};
+
 xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const char* name, bool onlyIfExists) {
     return xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name);
 }
@@ -33,17 +39,21 @@ xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-Atoms internAtoms(xcb_connection_t* c) {
-    std::array<xcb_intern_atom_cookie_t, edidNames.size()> edid{};
+AtomCookies internAtoms(xcb_connection_t* c) {
+    AtomCookies cookies;
     for (size_t i = 0; i < edidNames.size(); ++i)
-        edid[i] = intern(c, edidNames[i], true);
-    const auto selection = intern(c, "_XSETTINGS_S0", false);
-    const auto settings = intern(c, "_XSETTINGS_SETTINGS", false);
+        cookies.edid[i] = intern(c, edidNames[i], true);
+    cookies.settingsSelection = intern(c, "_XSETTINGS_S0", false);
+    cookies.settings = intern(c, "_XSETTINGS_SETTINGS", false);
+    return cookies;
+}
+
+Atoms atomsOf(xcb_connection_t* c, const AtomCookies& cookies) {
     Atoms atoms;
     for (size_t i = 0; i < edidNames.size(); ++i)
-        atoms.edid[i] = atomOf(c, edid[i]);
-    atoms.settingsSelection = atomOf(c, selection);
-    atoms.settings = atomOf(c, settings);
+        atoms.edid[i] = atomOf(c, cookies.edid[i]);
+    atoms.settingsSelection = atomOf(c, cookies.settingsSelection);
+    atoms.settings = atomOf(c, cookies.settings);
     return atoms;
 }
 
@@ -55,51 +65,46 @@ QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie) 
                       xcb_get_property_value_length(reply.get()));
 }
 
-/** The desktop's font resolution as Qt settles it: the XSETTINGS manager's, else the resource's. */
-int forcedDpi(xcb_connection_t* c, const Atoms& atoms, xcb_get_property_cookie_t resourcesCookie) {
-    std::optional<xcb_get_selection_owner_cookie_t> ownerCookie;
-    if (atoms.settingsSelection != XCB_ATOM_NONE)
-        ownerCookie = xcb_get_selection_owner(c, atoms.settingsSelection);
-    std::optional<int> dpi = XftDpi::fromResources(propertyBytes(c, resourcesCookie));
-    if (ownerCookie) {
-        XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, *ownerCookie, nullptr));
-        if (owner && owner->owner != XCB_WINDOW_NONE && atoms.settings != XCB_ATOM_NONE) {
-            const auto cookie =
-                xcb_get_property(c, 0, owner->owner, atoms.settings, atoms.settings, 0, wholeProperty);
-            if (const std::optional<int> managed = XftDpi::fromXSettings(propertyBytes(c, cookie)))
-                dpi = managed;
-        }
-    }
-    return dpi.value_or(0);
+/** Qt's scale for the desktop's font resolution: the XSETTINGS manager's, else the resource's. */
+double scaleFrom(std::optional<int> managedDpi, const QByteArray& resources) {
+    const std::optional<int> dpi = managedDpi ? managedDpi : XftDpi::fromResources(resources);
+    return dpi && *dpi > 0 ? double(*dpi) / qtBaseDpi : 1.0;
 }
 
 struct PendingMonitor {
     RawScreen screen;
-    xcb_get_atom_name_cookie_t name;
+    xcb_get_atom_name_cookie_t name{};
     std::vector<xcb_randr_get_output_info_cookie_t> outputs;
     std::vector<xcb_randr_output_t> outputIds;
+    std::optional<xcb_randr_output_t> litOutput;
+    std::array<std::optional<xcb_randr_get_output_property_cookie_t>, edidNames.size()> edid;
 };
 
-/** The first of the monitor's outputs that is connected and lit, as Qt picks the one it reads. */
-std::optional<xcb_randr_output_t> firstLitOutput(xcb_connection_t* c, PendingMonitor& monitor) {
-    std::optional<xcb_randr_output_t> first;
+/** Notes the first of the monitor's outputs that is connected and lit, as Qt picks the one it reads. */
+void readOutputs(xcb_connection_t* c, PendingMonitor& monitor) {
     for (size_t i = 0; i < monitor.outputs.size(); ++i) {
         XcbReply<xcb_randr_get_output_info_reply_t> info(
             xcb_randr_get_output_info_reply(c, monitor.outputs[i], nullptr));
-        if (!first && info && info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc != XCB_NONE)
-            first = monitor.outputIds[i];
+        if (!monitor.litOutput && info && info->connection == XCB_RANDR_CONNECTION_CONNECTED &&
+            info->crtc != XCB_NONE)
+            monitor.litOutput = monitor.outputIds[i];
     }
-    return first;
 }
 
-QByteArray edidOf(xcb_connection_t* c, xcb_randr_output_t output, const Atoms& atoms) {
-    std::array<std::optional<xcb_randr_get_output_property_cookie_t>, edidNames.size()> cookies;
+void askEdid(xcb_connection_t* c, PendingMonitor& monitor, const Atoms& atoms) {
+    if (!monitor.litOutput)
+        return;
     for (size_t i = 0; i < edidNames.size(); ++i) {
         if (atoms.edid[i] != XCB_ATOM_NONE)
-            cookies[i] = xcb_randr_get_output_property(c, output, atoms.edid[i], XCB_ATOM_ANY, 0, 100, 0, 0);
+            monitor.edid[i] =
+                xcb_randr_get_output_property(c, *monitor.litOutput, atoms.edid[i], XCB_ATOM_ANY, 0, 100, 0, 0);
     }
+}
+
+/** The EDID under the first name the output carries. */
+QByteArray edidOf(xcb_connection_t* c, const PendingMonitor& monitor) {
     QByteArray edid;
-    for (const auto& cookie : cookies) {
+    for (const auto& cookie : monitor.edid) {
         if (!cookie)
             continue;
         XcbReply<xcb_randr_get_output_property_reply_t> reply(
@@ -111,9 +116,18 @@ QByteArray edidOf(xcb_connection_t* c, xcb_randr_output_t output, const Atoms& a
     return edid;
 }
 
+void discardErrors(xcb_connection_t* c) {
+    // Unchecked requests whose replies were wanted report errors as null
+    // replies; anything queued besides is of no interest to a one-off read.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+        std::free(event);
+}
+
 } // namespace
 
 X11ServerScreenSource::X11ServerScreenSource(QByteArray display) : m_display(std::move(display)) {}
+
+X11ServerScreenSource::X11ServerScreenSource(XcbConnectionPtr connection) : m_connection(std::move(connection)) {}
 
 X11ServerScreenSource::~X11ServerScreenSource() = default;
 
@@ -136,21 +150,42 @@ std::vector<ScreenInfo> X11ServerScreenSource::screens() {
 }
 
 std::vector<ScreenInfo> X11ServerScreenSource::read() {
-    if (!m_connection || !m_connection->isValid())
-        m_connection = std::make_unique<X11Connection>(m_display.isEmpty() ? nullptr : m_display.constData());
-    if (!m_connection->isValid() || !m_connection->hasRandrMonitors())
+    if (!m_connection)
+        m_connection.reset(xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), nullptr));
+    xcb_connection_t* c = m_connection.get();
+    if (xcb_connection_has_error(c))
         return {};
-    xcb_connection_t* c = m_connection->get();
     // Qt's screens live on the first X screen.
-    const xcb_window_t root = rootWindow(c, 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return {};
+    const xcb_window_t root = screen->root;
 
-    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    // Four round trips, each carrying every request whose inputs are known by then.
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    const AtomCookies atomCookies = internAtoms(c);
     const auto resourcesCookie =
         xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, wholeProperty);
-    const Atoms atoms = internAtoms(c);
-    XcbReply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
-    if (!monitors) {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    const Atoms atoms = atomsOf(c, atomCookies);
+    if (!randr || !randr->present) {
         xcb_discard_reply(c, resourcesCookie.sequence);
+        return {};
+    }
+
+    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
+    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    std::optional<xcb_get_selection_owner_cookie_t> ownerCookie;
+    if (atoms.settingsSelection != XCB_ATOM_NONE)
+        ownerCookie = xcb_get_selection_owner(c, atoms.settingsSelection);
+    const QByteArray resources = propertyBytes(c, resourcesCookie);
+    XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(c, versionCookie, nullptr));
+    XcbReply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        ownerCookie ? xcb_get_selection_owner_reply(c, *ownerCookie, nullptr) : nullptr);
+    const bool hasMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
+    if (!hasMonitors || !monitors) {
+        discardErrors(c);
         return {};
     }
 
@@ -169,28 +204,32 @@ std::vector<ScreenInfo> X11ServerScreenSource::read() {
         }
         pending.push_back(std::move(monitor));
     }
-    const double scale = [&] {
-        const int dpi = forcedDpi(c, atoms, resourcesCookie);
-        return dpi > 0 ? double(dpi) / qtBaseDpi : 1.0;
-    }();
-
-    std::vector<RawScreen> raw;
+    std::optional<xcb_get_property_cookie_t> settingsCookie;
+    if (owner && owner->owner != XCB_WINDOW_NONE && atoms.settings != XCB_ATOM_NONE)
+        settingsCookie = xcb_get_property(c, 0, owner->owner, atoms.settings, atoms.settings, 0, wholeProperty);
     for (PendingMonitor& monitor : pending) {
         XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, monitor.name, nullptr));
         if (name)
             monitor.screen.outputName = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
                                                           xcb_get_atom_name_name_length(name.get()));
-        if (const std::optional<xcb_randr_output_t> output = firstLitOutput(c, monitor)) {
-            if (const std::optional<EdidIdentity> identity = parseEdidIdentity(edidOf(c, *output, atoms))) {
-                monitor.screen.manufacturer = identity->manufacturer;
-                monitor.screen.model = identity->model;
-                monitor.screen.serialNumber = identity->serialNumber;
-            }
+        readOutputs(c, monitor);
+    }
+    const double scale = scaleFrom(
+        settingsCookie ? XftDpi::fromXSettings(propertyBytes(c, *settingsCookie)) : std::nullopt, resources);
+
+    for (PendingMonitor& monitor : pending)
+        askEdid(c, monitor, atoms);
+    std::vector<RawScreen> raw;
+    for (PendingMonitor& monitor : pending) {
+        if (const std::optional<EdidIdentity> identity = parseEdidIdentity(edidOf(c, monitor))) {
+            monitor.screen.manufacturer = identity->manufacturer;
+            monitor.screen.model = identity->model;
+            monitor.screen.serialNumber = identity->serialNumber;
         }
         monitor.screen.devicePixelRatio = scale;
         raw.push_back(monitor.screen);
     }
-    m_connection->drainErrors();
+    discardErrors(c);
     return ScreenLayout::describe(std::move(raw));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScreenSource.h"
+#include "platform/x11/X11DisplayProbe.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -9,14 +10,12 @@
 
 namespace pellory {
 
-class X11Connection;
-
 /**
  * The connected screens read straight from the X server on a connection of
  * its own, for a command that runs without Qt's GUI (whose start-up costs more
  * than the command's work): the RandR monitors, each monitor's identity from
  * its first lit output's EDID, and the scale factor that Qt derives from the
- * desktop's font resolution. Reads what X11ScreenSource reads through Qt, as
+ * desktop's font resolution, in as few round trips as their order allows. Reads what X11ScreenSource reads through Qt, as
  * long as no Qt variable sets the scale (see describesQtScreens). A command
  * asks several times and expects no change meanwhile: the server is read once
  * and its answer kept, and no changes are reported.
@@ -25,6 +24,8 @@ class X11ServerScreenSource : public ScreenSource {
 public:
     /** `display` as for xcb_connect, empty means $DISPLAY. */
     explicit X11ServerScreenSource(QByteArray display = {});
+    /** Reads over `connection`, already open (as openX11Display leaves it). */
+    explicit X11ServerScreenSource(XcbConnectionPtr connection);
     ~X11ServerScreenSource() override;
     X11ServerScreenSource(const X11ServerScreenSource&) = delete;
     X11ServerScreenSource& operator=(const X11ServerScreenSource&) = delete;
@@ -40,7 +41,7 @@ private:
 
     QByteArray m_display;
     std::optional<std::vector<ScreenInfo>> m_read;
-    std::unique_ptr<X11Connection> m_connection;
+    XcbConnectionPtr m_connection;
 };
 
 } // namespace pellory
