@@ -11,13 +11,16 @@
 
 namespace pellory {
 
-std::optional<int> answerDisplaysHere(const QStringList& arguments) {
+std::optional<int> answerDisplaysHere(const QStringList& arguments, const RuntimePaths& paths) {
     if (arguments.isEmpty() || arguments.front() != QLatin1String("displays"))
         return std::nullopt;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (isWaylandSession(SessionEnvironment::current()) || (!platform.isEmpty() && !platform.startsWith("xcb")) ||
         !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment()))
         return std::nullopt;
+    // An instance started with another runtime folder is not asked: it would read the same screens.
+    if (const std::optional<int> status = offerToListeningInstance(paths.socketFile, arguments))
+        return status;
     // A display that is unset, gone or stopped: pellory-command says which.
     OpenedX11Display display = openX11Display(std::chrono::seconds(5));
     if (!display.connection)

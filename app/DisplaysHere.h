@@ -1,18 +1,21 @@
 #pragma once
 
+#include "app/channel/RuntimeDirectory.h"
+
 #include <QStringList>
 #include <optional>
 
 namespace pellory {
 
 /**
- * `pellory displays` when no instance runs, answered by `pellory` itself on
- * X11: screens read from the server take xcb alone, and becoming
- * pellory-command would cost several times that work. nullopt when this
- * process cannot answer as pellory-command would (a Wayland session, a Qt
- * variable that sets the scale, a display that does not answer, another
- * command): pellory-command answers then.
+ * `pellory displays` on X11: the running instance's answer when one listens
+ * at `paths`, else answered by `pellory` itself. Screens read from the server
+ * take xcb alone, and becoming pellory-command would cost several times that
+ * work. The command reads no files, so it takes no lock either. nullopt when
+ * this process cannot answer as pellory-command would (a Wayland session, a
+ * Qt variable that sets the scale, a display that does not answer, another
+ * command): the instance gate and pellory-command take over then.
  */
-std::optional<int> answerDisplaysHere(const QStringList& arguments);
+std::optional<int> answerDisplaysHere(const QStringList& arguments, const RuntimePaths& paths);
 
 } // namespace pellory

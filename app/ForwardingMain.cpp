@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
         const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
         if (!paths)
             return fail(error);
+        if (const std::optional<int> status = answerDisplaysHere(arguments, *paths))
+            return *status;
         InstanceGate gate(*paths);
         if (const std::optional<int> status = offerToInstance(gate, arguments))
-            return *status;
-        if (const std::optional<int> status = answerDisplaysHere(arguments))
             return *status;
         // No instance runs: pellory-command takes the lock again and does the work.
         gate.unlock();

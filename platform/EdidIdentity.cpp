@@ -14,21 +14,26 @@ constexpr int descriptorCount = 4;
 constexpr quint8 productNameTag = 0xfc;
 constexpr quint8 serialNumberTag = 0xff;
 
+constexpr qint64 maxDatabaseBytes = 4 << 20;
+
+/** The name listed for `pnpId`: its line reads the id, a tab, and the name. */
 QString vendorName(const QByteArray& pnpId, const QString& database) {
     QFile file(database);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxDatabaseBytes)
         return {};
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine(512);
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const qsizetype tab = line.indexOf('\t');
-        if (tab <= 0 || tab + 1 == line.size())
-            continue;
-        if (line.left(tab) == pnpId)
-            return QString::fromUtf8(line.mid(tab + 1));
+    // Read whole and searched, not line by line: a lookup happens on every screen read.
+    const QByteArray text = file.readAll();
+    const QByteArray key = pnpId + '\t';
+    for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
+        if (at > 0 && text.at(at - 1) != '\n')
+            continue; // the id inside another vendor's name
+        const qsizetype nameStart = at + key.size();
+        qsizetype lineEnd = text.indexOf('\n', nameStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (lineEnd > nameStart)
+            return QString::fromUtf8(text.mid(nameStart, lineEnd - nameStart));
+        return {};
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "app/channel/CommandForwarding.h"
 
+#include "app/channel/CommandClient.h"
+
 #include <iostream>
 #include <variant>
 
@@ -58,6 +60,17 @@ std::optional<int> offerToInstance(InstanceGate& gate, const QStringList& argume
     case InstanceGate::Outcome::Kind::locked:
         break;
     }
+    return std::nullopt;
+}
+
+std::optional<int> offerToListeningInstance(const QString& socketPath, const QStringList& arguments) {
+    const CommandClient::Result result = CommandClient::send(socketPath, {arguments, true}, replyTimeout);
+    if (const auto* reply = std::get_if<CommandProtocol::Reply>(&result)) {
+        printReply(*reply);
+        return reply->status;
+    }
+    if (const auto* broken = std::get_if<CommandClient::Broken>(&result))
+        return fail(broken->reason);
     return std::nullopt;
 }
 

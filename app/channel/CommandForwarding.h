@@ -31,4 +31,11 @@ int fail(const QString& text);
  */
 std::optional<int> offerToInstance(InstanceGate& gate, const QStringList& arguments);
 
+/**
+ * Offers a command to an instance listening at `socketPath`, without the
+ * lock: for a command that reads no files and so may run beside anyone. The
+ * exit status when an instance took the command; nullopt when none listens.
+ */
+std::optional<int> offerToListeningInstance(const QString& socketPath, const QStringList& arguments);
+
 } // namespace pellory

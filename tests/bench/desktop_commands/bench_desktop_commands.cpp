@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
@@ -129,42 +130,60 @@ void withInstance(const benchmark::State&) {
         g_instance = std::make_unique<RunningInstance>();
 }
 
-void BM_Wmctrl_List(benchmark::State& state) {
-    for (auto _ : state)
-        run({"wmctrl", "-lpGx"});
+/** Runs a program to its end; how long that took in milliseconds, or a negative time when it failed. */
+double timedRun(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = run(argv);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? ms : -ms;
 }
 
-void BM_Xrandr_ListMonitors(benchmark::State& state) {
-    for (auto _ : state)
-        run({"xrandr", "--listmonitors"});
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_Pellory_Capture(benchmark::State& state) {
+/**
+ * A pellory command beside the program that does the same work, in turns: a
+ * machine that speeds up or slows down meanwhile meets both alike. Reports
+ * the median time of each (counters "ours" and "reference", in ms).
+ */
+void besideReference(benchmark::State& state, const std::vector<std::string>& ours,
+                     const std::vector<std::string>& reference) {
+    std::vector<double> oursMs;
+    std::vector<double> referenceMs;
     for (auto _ : state) {
-        if (run({PELLORY_BINARY, "capture", "Bench"}) != 0)
-            state.SkipWithError("capture failed");
+        referenceMs.push_back(timedRun(reference));
+        const double ms = timedRun(ours);
+        if (ms < 0) {
+            state.SkipWithError(("failed: " + ours[1]).c_str());
+            return;
+        }
+        oursMs.push_back(ms);
     }
+    state.counters["ours"] = median(oursMs);
+    state.counters["reference"] = median(referenceMs);
 }
 
-void BM_Pellory_Displays(benchmark::State& state) {
-    for (auto _ : state) {
-        if (run({PELLORY_BINARY, "displays"}) != 0)
-            state.SkipWithError("displays failed");
-    }
+void BM_Capture_BesideWmctrl(benchmark::State& state) {
+    besideReference(state, {PELLORY_BINARY, "capture", "Bench"}, {"wmctrl", "-lpGx"});
 }
 
-// Each reference runs right before the command it is held to, so that both meet the same machine.
-#define ALONE(b) BENCHMARK(b)->Name(#b "/alone")->Setup(noInstance)->Unit(benchmark::kMillisecond)->UseRealTime()
+void BM_Displays_BesideXrandr(benchmark::State& state) {
+    besideReference(state, {PELLORY_BINARY, "displays"}, {"xrandr", "--listmonitors"});
+}
+
+#define ALONE(b) \
+    BENCHMARK(b)->Name(#b "/alone")->Setup(noInstance)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
 #define INSTANCE(b) \
-    BENCHMARK(b)->Name(#b "/instance")->Setup(withInstance)->Unit(benchmark::kMillisecond)->UseRealTime()
-ALONE(BM_Wmctrl_List);
-ALONE(BM_Pellory_Capture);
-ALONE(BM_Xrandr_ListMonitors);
-ALONE(BM_Pellory_Displays);
-INSTANCE(BM_Wmctrl_List);
-INSTANCE(BM_Pellory_Capture);
-INSTANCE(BM_Xrandr_ListMonitors);
-INSTANCE(BM_Pellory_Displays);
+    BENCHMARK(b)->Name(#b "/instance")->Setup(withInstance)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
+ALONE(BM_Capture_BesideWmctrl);
+ALONE(BM_Displays_BesideXrandr);
+INSTANCE(BM_Capture_BesideWmctrl);
+INSTANCE(BM_Displays_BesideXrandr);
 
 std::map<std::string, long> readStatus(pid_t pid, const char* file, const std::vector<std::string>& keys) {
     std::map<std::string, long> values;
@@ -303,13 +322,16 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 times[run.run_name.str()] = run.GetAdjustedRealTime();
-                for (const auto& [name, counter] : run.counters)
+                for (const auto& [name, counter] : run.counters) {
                     counters[name] = counter.value;
+                    runCounters[run.run_name.str()][name] = counter.value;
+                }
             }
         }
     }
     std::map<std::string, double> times;
     std::map<std::string, double> counters;
+    std::map<std::string, std::map<std::string, double>> runCounters;
 };
 
 } // namespace
@@ -344,14 +366,21 @@ int main(int argc, char** argv) {
             std::printf("%-34s %7.2f ms / %6.2f ms = %5.2f (at most %.1f wanted)\n", what, t[ours], t[theirs],
                         t[ours] / t[theirs], wanted);
     };
+    auto beside = [&](const char* what, const std::string& run, double wanted) {
+        const auto found = reporter.runCounters.lower_bound(run + "/");
+        if (found == reporter.runCounters.end() || found->first.rfind(run + "/", 0) != 0 ||
+            found->second["reference"] <= 0)
+            return;
+        const double ours = found->second["ours"];
+        const double reference = found->second["reference"];
+        std::printf("%-34s %7.2f ms / %6.2f ms = %5.2f (medians; at most %.1f wanted)\n", what, ours, reference,
+                    ours / reference, wanted);
+    };
     std::printf("\n%d windows\n", kClients * kWindowsPerClient);
-    ratio("capture, no instance / wmctrl", "BM_Pellory_Capture/alone/real_time", "BM_Wmctrl_List/alone/real_time", 3);
-    ratio("capture, instance / wmctrl", "BM_Pellory_Capture/instance/real_time",
-          "BM_Wmctrl_List/instance/real_time", 2);
-    ratio("displays, no instance / xrandr", "BM_Pellory_Displays/alone/real_time",
-          "BM_Xrandr_ListMonitors/alone/real_time", 2);
-    ratio("displays, instance / xrandr", "BM_Pellory_Displays/instance/real_time",
-          "BM_Xrandr_ListMonitors/instance/real_time", 2);
+    beside("capture, no instance / wmctrl", "BM_Capture_BesideWmctrl/alone", 3);
+    beside("capture, instance / wmctrl", "BM_Capture_BesideWmctrl/instance", 2);
+    beside("displays, no instance / xrandr", "BM_Displays_BesideXrandr/alone", 2);
+    beside("displays, instance / xrandr", "BM_Displays_BesideXrandr/instance", 2);
     auto& c = reporter.counters;
     if (c.count("rssMB"))
         std::printf("instance resident: %.1f MB / 40 MB budget = %.2f (anon %.1f, files %.1f, PSS %.1f)\n",

@@ -53,7 +53,9 @@ protected:
         database = dir.filePath(QStringLiteral("pnp.ids"));
         QFile file(database);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# comment\nDEK\tDelta Electronics\nDEL\tDell Inc.\nXYZ\t\n");
+        // A name that holds another id, and a last line without its line feed.
+        file.write("# comment\nDEK\tDelta Electronics\nDEM\tSold as DEL\tby DEM\nDEL\tDell Inc.\nXYZ\t\n"
+                   "ABC\tLast Vendor");
     }
     QTemporaryDir dir;
     QString database;
@@ -114,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                  return edid;
              },
              EdidIdentity{"XYZ", "", "16909060"}},
+        Case{"LastLineOfTheDatabase",
+             [] {
+                 QByteArray edid = baseBlock();
+                 edid[8] = char(0x04); // 0 00001 00010 00011: A B C
+                 edid[9] = char(0x43);
+                 return edid;
+             },
+             EdidIdentity{"Last Vendor", "", "16909060"}},
         Case{"TooShort", [] { return baseBlock().left(127); }, std::nullopt},
         Case{"NoHeader",
              [] {
