@@ -24,12 +24,6 @@ struct InertPlatform {
     struct SleepWake : SleepWakeSource {
         void setWakeHandler(std::function<void()>) override {}
     };
-    struct Hotkeys : HotkeyService {
-        bool installHandler(std::function<void(quint32)>) override { return false; }
-        void removeHandler() override {}
-        std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
-        void unregisterHotkey(HotkeyHandle) override {}
-    };
     struct Windows : WindowServer {
         bool isTrusted(bool) override { return false; }
         std::vector<RunningApplication> runningApplications() override { return {}; }
@@ -69,7 +63,7 @@ struct InertPlatform {
 
     Screens screens;
     SleepWake sleepWake;
-    Hotkeys hotkeys;
+    NoHotkeys hotkeys;
     Windows windows;
     Own ownWindows;
     Launcher launcher;

@@ -22,4 +22,13 @@ public:
     virtual void unregisterHotkey(HotkeyHandle handle) = 0;
 };
 
+/** For a process or a session that takes no keys: every grab fails. */
+class NoHotkeys : public HotkeyService {
+public:
+    bool installHandler(std::function<void(quint32)>) override { return false; }
+    void removeHandler() override {}
+    std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
+    void unregisterHotkey(HotkeyHandle) override {}
+};
+
 } // namespace pellory

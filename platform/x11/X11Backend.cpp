@@ -5,19 +5,6 @@
 
 namespace pellory {
 
-namespace {
-
-/** Without Qt's GUI no key is grabbed: every registration fails. */
-class NoHotkeys : public HotkeyService {
-public:
-    bool installHandler(std::function<void(quint32)>) override { return false; }
-    void removeHandler() override {}
-    std::optional<HotkeyHandle> registerHotkey(int, quint32) override { return std::nullopt; }
-    void unregisterHotkey(HotkeyHandle) override {}
-};
-
-} // namespace
-
 /** On X11 Qt reads the pointer and moves its own windows where asked. */
 class X11Backend::PointerOwnWindows : public OwnWindows {
 public:
@@ -58,7 +45,7 @@ HotkeyService& X11Backend::hotkeys() {
     // Grabbing keys selects keymap events on Qt's connection; a command that
     // never registers a hotkey has no business doing that.
     if (!m_hotkeys)
-        m_hotkeys = m_gui ? m_gui->makeHotkeys() : std::make_unique<NoHotkeys>();
+        m_hotkeys = m_gui ? m_gui->makeHotkeys() : std::make_unique<NoHotkeys>(); // no key without Qt's GUI
     return *m_hotkeys;
 }
 
