@@ -31,7 +31,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its X11 platform plugin at run time, out of sight of dpkg-shlibdeps,
 # and libqt6gui6 only recommends it: without it the application cannot start.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# hwdata's pnp.ids names monitor vendors: without it Qt falls back to a table of
+# its own and a command reading the screens from the server names them otherwise.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, hwdata")
 # On a Wayland session the interface is a Wayland client through Qt's Wayland
 # plugin; without it Qt falls back to Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

@@ -1,6 +1,7 @@
 #include "platform/EdidIdentity.h"
 
 #include <QFile>
+#include <QVersionNumber>
 
 namespace pellory {
 
@@ -38,21 +39,32 @@ QString vendorName(const QByteArray& pnpId, const QString& database) {
     return {};
 }
 
-// A descriptor text is 13 bytes ending in a line feed and padded with spaces. Qt turns the line
-// feed into a dash rather than cutting there, and a monitor's identity must read the same on both
-// backends, so the same happens here.
-QString descriptorText(const char* text) {
+// A descriptor text shorter than 13 bytes ends in a line feed and is padded with spaces.
+QString descriptorText(const char* text, EdidTextRule rule) {
     QByteArray buffer(text, 13);
+    if (rule == EdidTextRule::EndAtLineFeed) {
+        if (const qsizetype end = buffer.indexOf('\n'); end >= 0)
+            buffer.truncate(end);
+    }
     for (char& c : buffer) {
         if (c < '\040' || c > '\176')
             c = '-';
     }
-    return QString::fromLatin1(buffer.trimmed());
+    return QString::fromLatin1(rule == EdidTextRule::LineFeedAsDash ? buffer.trimmed() : buffer);
 }
 
 } // namespace
 
-std::optional<EdidIdentity> parseEdidIdentity(const QByteArray& edid, const QString& vendorDatabase) {
+EdidTextRule edidTextRuleOfRunningQt() {
+    static const EdidTextRule rule =
+        QVersionNumber::fromString(QLatin1StringView(qVersion())) >= QVersionNumber(6, 8)
+            ? EdidTextRule::EndAtLineFeed
+            : EdidTextRule::LineFeedAsDash;
+    return rule;
+}
+
+std::optional<EdidIdentity> parseEdidIdentity(const QByteArray& edid, EdidTextRule textRule,
+                                              const QString& vendorDatabase) {
     if (edid.size() < 128)
         return std::nullopt;
     const auto byte = [&](int offset) { return static_cast<quint8>(edid.at(offset)); };
@@ -78,9 +90,9 @@ std::optional<EdidIdentity> parseEdidIdentity(const QByteArray& edid, const QStr
             continue; // a detailed timing, not a text descriptor
         const char* text = edid.constData() + offset + 5;
         if (byte(offset + 3) == productNameTag)
-            identity.model = descriptorText(text);
+            identity.model = descriptorText(text, textRule);
         else if (byte(offset + 3) == serialNumberTag)
-            identity.serialNumber = descriptorText(text);
+            identity.serialNumber = descriptorText(text, textRule);
     }
     identity.manufacturer = vendorName(pnpId, vendorDatabase);
     if (identity.manufacturer.isEmpty())

@@ -26,6 +26,7 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
   libxcb-keysyms1-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-util-dev
   libglib2.0-dev liblz4-dev nlohmann-json3-dev
+  hwdata  # pnp.ids, the monitor vendor names that Qt and the EDID reader share
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils xterm x11-apps xsettingsd
   trayer dbus dbus-x11 libglib2.0-bin fonts-dejavu imagemagick

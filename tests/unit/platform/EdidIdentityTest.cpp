@@ -36,10 +36,38 @@ void putText(QByteArray& edid, int slot, quint8 tag, const QByteArray& text) {
     edid.replace(offset + 5, 13, padded);
 }
 
+QByteArray nameAndSerial() {
+    QByteArray edid = baseBlock();
+    putText(edid, 1, 0xfc, "DELL U2415\n");
+    putText(edid, 2, 0xff, "7MT0184\n");
+    return edid;
+}
+
+QByteArray fullLengthName() {
+    QByteArray edid = baseBlock();
+    putText(edid, 3, 0xfc, "ABCDEFGHIJKLM");
+    return edid;
+}
+
+QByteArray unprintableName() {
+    QByteArray edid = baseBlock();
+    putText(edid, 0, 0xfc,
+            QByteArray("A\x01"
+                       "B\xe9"));
+    return edid;
+}
+
+QByteArray crlfName() {
+    QByteArray edid = baseBlock();
+    putText(edid, 0, 0xfc, " Wide\r\n");
+    return edid;
+}
+
 struct Case {
     const char* name;
     std::function<QByteArray()> edid;
     std::optional<EdidIdentity> expected;
+    EdidTextRule rule = EdidTextRule::LineFeedAsDash;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -62,7 +90,7 @@ protected:
 };
 
 TEST_P(EdidIdentityTest, ReadsAsQtDoes) {
-    const auto actual = parseEdidIdentity(GetParam().edid(), database);
+    const auto actual = parseEdidIdentity(GetParam().edid(), GetParam().rule, database);
     const auto& expected = GetParam().expected;
     ASSERT_EQ(actual.has_value(), expected.has_value());
     if (!expected)
@@ -76,31 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, EdidIdentityTest,
     ::testing::Values(
         Case{"NumericSerialOnly", baseBlock, EdidIdentity{"Dell Inc.", "", "16909060"}},
-        // The line feed that ends a descriptor text turns into a dash, as Qt's parser leaves it.
-        Case{"NameAndSerialDescriptors",
-             [] {
-                 QByteArray edid = baseBlock();
-                 putText(edid, 1, 0xfc, "DELL U2415\n");
-                 putText(edid, 2, 0xff, "7MT0184\n");
-                 return edid;
-             },
-             EdidIdentity{"Dell Inc.", "DELL U2415-", "7MT0184-"}},
-        Case{"FullLengthNameHasNoLineFeed",
-             [] {
-                 QByteArray edid = baseBlock();
-                 putText(edid, 3, 0xfc, "ABCDEFGHIJKLM");
-                 return edid;
-             },
+        // Qt 6.4 turns the line feed that ends a text into a dash; Qt 6.8 ends the text there.
+        Case{"NameAndSerialDescriptors", nameAndSerial, EdidIdentity{"Dell Inc.", "DELL U2415-", "7MT0184-"}},
+        Case{"NameAndSerialDescriptorsEndingAtLineFeed", nameAndSerial,
+             EdidIdentity{"Dell Inc.", "DELL U2415", "7MT0184"}, EdidTextRule::EndAtLineFeed},
+        Case{"FullLengthNameHasNoLineFeed", fullLengthName,
              EdidIdentity{"Dell Inc.", "ABCDEFGHIJKLM", "16909060"}},
-        Case{"UnprintableBytesBecomeDashes",
-             [] {
-                 QByteArray edid = baseBlock();
-                 putText(edid, 0, 0xfc,
-                         QByteArray("A\x01"
-                                    "B\xe9"));
-                 return edid;
-             },
-             EdidIdentity{"Dell Inc.", "A-B-", "16909060"}},
+        Case{"FullLengthNameEndingAtLineFeed", fullLengthName,
+             EdidIdentity{"Dell Inc.", "ABCDEFGHIJKLM", "16909060"}, EdidTextRule::EndAtLineFeed},
+        // Spaces are trimmed only under the older rule; under the newer one the padding of a text
+        // without a line feed stays.
+        Case{"UnprintableBytesBecomeDashes", unprintableName, EdidIdentity{"Dell Inc.", "A-B-", "16909060"}},
+        Case{"UnprintableBytesBecomeDashesUntrimmed", unprintableName,
+             EdidIdentity{"Dell Inc.", "A-B-         ", "16909060"}, EdidTextRule::EndAtLineFeed},
+        Case{"CarriageReturnAndLineFeed", crlfName, EdidIdentity{"Dell Inc.", "Wide--", "16909060"}},
+        Case{"CarriageReturnBeforeTheLineFeed", crlfName, EdidIdentity{"Dell Inc.", " Wide-", "16909060"},
+             EdidTextRule::EndAtLineFeed},
         Case{"ZeroSerialIsNone",
              [] {
                  QByteArray edid = baseBlock();
@@ -136,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(EdidVendorDatabase, MissingFileFallsBackToThePnpId) {
-    const auto identity = parseEdidIdentity(baseBlock(), QStringLiteral("/nonexistent/pnp.ids"));
+    const auto identity =
+        parseEdidIdentity(baseBlock(), EdidTextRule::LineFeedAsDash, QStringLiteral("/nonexistent/pnp.ids"));
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->manufacturer, QStringLiteral("DEL"));
 }
