@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QProcessEnvironment>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,7 +27,7 @@ namespace {
 /** Whether the command needs Qt's GUI: X11 screens whose scale a Qt variable sets. */
 bool needsQtScreens(const QStringList& arguments) {
     return commandNeedsWindowControl(arguments.front()) && !isWaylandSession(SessionEnvironment::current()) &&
-           !X11ServerScreenSource::describesQtScreens(QProcessEnvironment::systemEnvironment());
+           !X11ServerScreenSource::describesQtScreens();
 }
 
 /** Runs the command here; the caller holds the lock. */

@@ -20,11 +20,14 @@ int main(int argc, char** argv) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
     if (!arguments.isEmpty() && !answersByItself(arguments)) {
         QString error;
+        const std::optional<RuntimePaths> runtime = userRuntimeFolder(&error);
+        if (!runtime)
+            return fail(error);
+        if (const std::optional<int> status = answerDisplaysHere(arguments, *runtime))
+            return *status;
         const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
         if (!paths)
             return fail(error);
-        if (const std::optional<int> status = answerDisplaysHere(arguments, *paths))
-            return *status;
         InstanceGate gate(*paths);
         if (const std::optional<int> status = offerToInstance(gate, arguments))
             return *status;

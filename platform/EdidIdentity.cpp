@@ -1,7 +1,7 @@
 #include "platform/EdidIdentity.h"
 
 #include <QFile>
-#include <QVersionNumber>
+#include <cstdio>
 
 namespace pellory {
 
@@ -22,8 +22,11 @@ QString vendorName(const QByteArray& pnpId, const QString& database) {
     QFile file(database);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxDatabaseBytes)
         return {};
-    // Read whole and searched, not line by line: a lookup happens on every screen read.
-    const QByteArray text = file.readAll();
+    // Mapped and searched whole, not read line by line nor copied: a lookup happens on every
+    // screen read, and the mapping costs a few page faults where a copy costs one per page.
+    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    const QByteArray copy = mapped ? QByteArray() : file.readAll();
+    const QByteArrayView text = mapped ? QByteArrayView(mapped, file.size()) : QByteArrayView(copy);
     const QByteArray key = pnpId + '\t';
     for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
         if (at > 0 && text.at(at - 1) != '\n')
@@ -32,9 +35,7 @@ QString vendorName(const QByteArray& pnpId, const QString& database) {
         qsizetype lineEnd = text.indexOf('\n', nameStart);
         if (lineEnd < 0)
             lineEnd = text.size();
-        if (lineEnd > nameStart)
-            return QString::fromUtf8(text.mid(nameStart, lineEnd - nameStart));
-        return {};
+        return QString::fromUtf8(text.sliced(nameStart, lineEnd - nameStart));
     }
     return {};
 }
@@ -56,11 +57,10 @@ QString descriptorText(const char* text, EdidTextRule rule) {
 } // namespace
 
 EdidTextRule edidTextRuleOfRunningQt() {
-    static const EdidTextRule rule =
-        QVersionNumber::fromString(QLatin1StringView(qVersion())) >= QVersionNumber(6, 8)
-            ? EdidTextRule::EndAtLineFeed
-            : EdidTextRule::LineFeedAsDash;
-    return rule;
+    int major = 0;
+    int minor = 0;
+    std::sscanf(qVersion(), "%d.%d", &major, &minor);
+    return major > 6 || (major == 6 && minor >= 8) ? EdidTextRule::EndAtLineFeed : EdidTextRule::LineFeedAsDash;
 }
 
 std::optional<EdidIdentity> parseEdidIdentity(const QByteArray& edid, EdidTextRule textRule,

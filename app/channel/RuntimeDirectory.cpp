@@ -60,15 +60,18 @@ std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QS
     return RuntimePaths::in(directory);
 }
 
-std::optional<RuntimePaths> userRuntimePaths(QString* error) {
+std::optional<RuntimePaths> userRuntimeFolder(QString* error) {
     // Not QStandardPaths::RuntimeLocation: without XDG_RUNTIME_DIR it makes up a
     // folder of its own (with a warning), while every process started that way
     // (cron, ssh) must meet the others in /tmp/pellory-UID, checked as ours below.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    std::optional<RuntimePaths> paths =
-        !runtime.isEmpty() && QDir::isAbsolutePath(runtime)
-            ? preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error)
-            : preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+    return !runtime.isEmpty() && QDir::isAbsolutePath(runtime)
+               ? preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error)
+               : preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+}
+
+std::optional<RuntimePaths> userRuntimePaths(QString* error) {
+    std::optional<RuntimePaths> paths = userRuntimeFolder(error);
     if (!paths)
         return std::nullopt;
     // The lock guards the files, so it lives beside them: a process started

@@ -1,8 +1,14 @@
 #include "platform/x11/X11DisplayProbe.h"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <csignal>
+#include <cstring>
 #include <mutex>
+#include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 
 namespace pellory {
 
@@ -28,6 +34,36 @@ QString problemText(int error, const QString& name) {
                               "this connection")
             .arg(name);
     }
+}
+
+QString notAnswering(const QString& name) {
+    return QStringLiteral("the X display %1 does not answer").arg(name);
+}
+
+OpenedX11Display checked(xcb_connection_t* opened, const QString& name) {
+    XcbConnectionPtr connection(opened);
+    if (const int error = xcb_connection_has_error(connection.get()))
+        return {nullptr, problemText(error, name)};
+    return {std::move(connection), {}};
+}
+
+// What the watchdog of openX11DisplayOrExit writes and returns, set before it is armed:
+// a signal handler may only read plain memory.
+std::array<char, 512> watchdogMessage{};
+size_t watchdogMessageLength = 0;
+int watchdogStatus = 1;
+
+extern "C" void onDisplaySilent(int) {
+    const ssize_t written = ::write(STDERR_FILENO, watchdogMessage.data(), watchdogMessageLength);
+    static_cast<void>(written);
+    ::_exit(watchdogStatus);
+}
+
+itimerval timerOf(std::chrono::milliseconds timeout) {
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
+    return timer;
 }
 
 } // namespace
@@ -58,12 +94,35 @@ OpenedX11Display openX11Display(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(attempt->mutex);
     if (!attempt->finished.wait_for(lock, timeout, [&] { return attempt->done; })) {
         attempt->abandoned = true;
-        return {nullptr, QStringLiteral("the X display %1 does not answer").arg(name)};
+        return {nullptr, notAnswering(name)};
     }
-    XcbConnectionPtr connection(attempt->connection);
-    if (const int error = xcb_connection_has_error(connection.get()))
-        return {nullptr, problemText(error, name)};
-    return {std::move(connection), {}};
+    return checked(attempt->connection, name);
+}
+
+OpenedX11Display openX11DisplayOrExit(std::chrono::milliseconds timeout, const QString& prefix, int exitStatus) {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return {nullptr, QStringLiteral("no X display: DISPLAY is not set")};
+    const QString name = QString::fromLocal8Bit(display);
+
+    const QByteArray message = (prefix + notAnswering(name) + QLatin1Char('\n')).toLocal8Bit();
+    watchdogMessageLength = std::min(message.size(), qsizetype(watchdogMessage.size()));
+    std::memcpy(watchdogMessage.data(), message.constData(), watchdogMessageLength);
+    watchdogStatus = exitStatus;
+    struct sigaction watchdog {};
+    struct sigaction previousAction {};
+    watchdog.sa_handler = onDisplaySilent;
+    sigemptyset(&watchdog.sa_mask);
+    ::sigaction(SIGALRM, &watchdog, &previousAction);
+    const itimerval deadline = timerOf(timeout);
+    ::setitimer(ITIMER_REAL, &deadline, nullptr);
+
+    xcb_connection_t* opened = xcb_connect(display.constData(), nullptr);
+
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previousAction, nullptr);
+    return checked(opened, name);
 }
 
 std::optional<QString> x11DisplayProblem(std::chrono::milliseconds timeout) {

@@ -28,6 +28,15 @@ struct OpenedX11Display {
 OpenedX11Display openX11Display(std::chrono::milliseconds timeout);
 
 /**
+ * Opens the display as openX11Display does, but on the calling thread, for a
+ * process that runs one short command: starting a thread would cost it more
+ * than its whole work. A server that accepts but does not greet within
+ * `timeout` ends the process, which writes `prefix` and the problem to stderr
+ * and exits with `exitStatus`. The process's SIGALRM timer is used meanwhile.
+ */
+OpenedX11Display openX11DisplayOrExit(std::chrono::milliseconds timeout, const QString& prefix, int exitStatus);
+
+/**
  * Whether the X display named by $DISPLAY answers: opens it as openX11Display
  * does and hangs up. nullopt when it does, otherwise why not. Call it before
  * anything that would abort on a missing display.

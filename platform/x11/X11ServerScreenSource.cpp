@@ -131,13 +131,13 @@ X11ServerScreenSource::X11ServerScreenSource(XcbConnectionPtr connection) : m_co
 
 X11ServerScreenSource::~X11ServerScreenSource() = default;
 
-bool X11ServerScreenSource::describesQtScreens(const QProcessEnvironment& environment) {
+bool X11ServerScreenSource::describesQtScreens() {
     static const char* const scaling[] = {
         "QT_SCALE_FACTOR",          "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
         "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_USE_PHYSICAL_DPI",  "QT_SCALE_FACTOR_ROUNDING_POLICY",
         "QT_DPI_ADJUSTMENT_POLICY", "QT_FONT_DPI",             "QT_DEVICE_PIXEL_RATIO"};
     for (const char* name : scaling) {
-        if (!environment.value(QString::fromLatin1(name)).isEmpty())
+        if (!qEnvironmentVariableIsEmpty(name))
             return false;
     }
     return true;

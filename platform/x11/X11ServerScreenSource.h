@@ -4,7 +4,6 @@
 #include "platform/x11/X11DisplayProbe.h"
 
 #include <QByteArray>
-#include <QProcessEnvironment>
 #include <memory>
 #include <optional>
 
@@ -15,10 +14,11 @@ namespace pellory {
  * its own, for a command that runs without Qt's GUI (whose start-up costs more
  * than the command's work): the RandR monitors, each monitor's identity from
  * its first lit output's EDID, and the scale factor that Qt derives from the
- * desktop's font resolution, in as few round trips as their order allows. Reads what X11ScreenSource reads through Qt, as
- * long as no Qt variable sets the scale (see describesQtScreens). A command
- * asks several times and expects no change meanwhile: the server is read once
- * and its answer kept, and no changes are reported.
+ * desktop's font resolution, in as few round trips as their order allows.
+ * Reads what X11ScreenSource reads through Qt, as long as no Qt variable sets
+ * the scale (see describesQtScreens). A command asks several times and expects
+ * no change meanwhile: the server is read once and its answer kept, and no
+ * changes are reported.
  */
 class X11ServerScreenSource : public ScreenSource {
 public:
@@ -33,8 +33,8 @@ public:
     std::vector<ScreenInfo> screens() override;
     void setChangeHandler(std::function<void()>) override {}
 
-    /** False when a variable of `environment` changes the scale Qt gives its screens. */
-    static bool describesQtScreens(const QProcessEnvironment& environment);
+    /** False when a variable of this process's environment changes the scale Qt gives its screens. */
+    static bool describesQtScreens();
 
 private:
     std::vector<ScreenInfo> read();
