@@ -2,6 +2,10 @@
 
 #include <QFile>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellory {
 
@@ -17,16 +21,39 @@ constexpr quint8 serialNumberTag = 0xff;
 
 constexpr qint64 maxDatabaseBytes = 4 << 20;
 
+/** A file mapped whole for reading; empty when it cannot be, is empty, or is larger than `limit`. */
+class MappedFile {
+public:
+    MappedFile(const QString& path, qint64 limit) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= limit) {
+            void* mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED)
+                m_text = QByteArrayView(static_cast<const char*>(mapped), info.st_size);
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (!m_text.isEmpty())
+            ::munmap(const_cast<char*>(m_text.data()), size_t(m_text.size()));
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    QByteArrayView text() const { return m_text; }
+
+private:
+    QByteArrayView m_text;
+};
+
 /** The name listed for `pnpId`: its line reads the id, a tab, and the name. */
 QString vendorName(const QByteArray& pnpId, const QString& database) {
-    QFile file(database);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxDatabaseBytes)
-        return {};
     // Mapped and searched whole, not read line by line nor copied: a lookup happens on every
-    // screen read, and the mapping costs a few page faults where a copy costs one per page.
-    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    const QByteArray copy = mapped ? QByteArray() : file.readAll();
-    const QByteArrayView text = mapped ? QByteArrayView(mapped, file.size()) : QByteArrayView(copy);
+    // screen read, and a mapping costs a few page faults where a copy costs one per page.
+    const MappedFile file(database, maxDatabaseBytes);
+    const QByteArrayView text = file.text();
     const QByteArray key = pnpId + '\t';
     for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
         if (at > 0 && text.at(at - 1) != '\n')

@@ -71,47 +71,55 @@ double scaleFrom(std::optional<int> managedDpi, const QByteArray& resources) {
     return dpi && *dpi > 0 ? double(*dpi) / qtBaseDpi : 1.0;
 }
 
-struct PendingMonitor {
-    RawScreen screen;
-    xcb_get_atom_name_cookie_t name{};
-    std::vector<xcb_randr_get_output_info_cookie_t> outputs;
-    std::vector<xcb_randr_output_t> outputIds;
-    std::optional<xcb_randr_output_t> litOutput;
+/** One of a monitor's outputs: its state, and its EDID under each name, asked together. */
+struct PendingOutput {
+    xcb_randr_get_output_info_cookie_t info{};
     std::array<std::optional<xcb_randr_get_output_property_cookie_t>, edidNames.size()> edid;
 };
 
-/** Notes the first of the monitor's outputs that is connected and lit, as Qt picks the one it reads. */
-void readOutputs(xcb_connection_t* c, PendingMonitor& monitor) {
-    for (size_t i = 0; i < monitor.outputs.size(); ++i) {
-        XcbReply<xcb_randr_get_output_info_reply_t> info(
-            xcb_randr_get_output_info_reply(c, monitor.outputs[i], nullptr));
-        if (!monitor.litOutput && info && info->connection == XCB_RANDR_CONNECTION_CONNECTED &&
-            info->crtc != XCB_NONE)
-            monitor.litOutput = monitor.outputIds[i];
-    }
-}
+struct PendingMonitor {
+    RawScreen screen;
+    xcb_get_atom_name_cookie_t name{};
+    std::vector<PendingOutput> outputs;
+};
 
-void askEdid(xcb_connection_t* c, PendingMonitor& monitor, const Atoms& atoms) {
-    if (!monitor.litOutput)
-        return;
+PendingOutput askOutput(xcb_connection_t* c, xcb_randr_output_t output, xcb_timestamp_t timestamp,
+                        const Atoms& atoms) {
+    PendingOutput pending;
+    pending.info = xcb_randr_get_output_info(c, output, timestamp);
     for (size_t i = 0; i < edidNames.size(); ++i) {
         if (atoms.edid[i] != XCB_ATOM_NONE)
-            monitor.edid[i] =
-                xcb_randr_get_output_property(c, *monitor.litOutput, atoms.edid[i], XCB_ATOM_ANY, 0, 100, 0, 0);
+            pending.edid[i] = xcb_randr_get_output_property(c, output, atoms.edid[i], XCB_ATOM_ANY, 0, 100, 0, 0);
     }
+    return pending;
 }
 
-/** The EDID under the first name the output carries. */
-QByteArray edidOf(xcb_connection_t* c, const PendingMonitor& monitor) {
+/**
+ * The EDID of the first of the monitor's outputs that is connected and lit, as Qt picks the one
+ * it reads, under the first name that output carries. Every output's EDID was asked along with
+ * its state, which saves a round trip; the others' are dropped.
+ */
+QByteArray litOutputEdid(xcb_connection_t* c, const PendingMonitor& monitor) {
     QByteArray edid;
-    for (const auto& cookie : monitor.edid) {
-        if (!cookie)
-            continue;
-        XcbReply<xcb_randr_get_output_property_reply_t> reply(
-            xcb_randr_get_output_property_reply(c, *cookie, nullptr));
-        if (edid.isEmpty() && reply && reply->type == XCB_ATOM_INTEGER && reply->format == 8)
-            edid = QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply.get())),
-                              int(reply->num_items));
+    bool found = false;
+    for (const PendingOutput& output : monitor.outputs) {
+        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(c, output.info, nullptr));
+        const bool lit =
+            !found && info && info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc != XCB_NONE;
+        found = found || lit;
+        for (const auto& cookie : output.edid) {
+            if (!cookie)
+                continue;
+            if (!lit) {
+                xcb_discard_reply(c, cookie->sequence);
+                continue;
+            }
+            XcbReply<xcb_randr_get_output_property_reply_t> reply(
+                xcb_randr_get_output_property_reply(c, *cookie, nullptr));
+            if (edid.isEmpty() && reply && reply->type == XCB_ATOM_INTEGER && reply->format == 8)
+                edid = QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply.get())),
+                                  int(reply->num_items));
+        }
     }
     return edid;
 }
@@ -161,7 +169,7 @@ std::vector<ScreenInfo> X11ServerScreenSource::read() {
         return {};
     const xcb_window_t root = screen->root;
 
-    // Four round trips, each carrying every request whose inputs are known by then.
+    // Three round trips, each carrying every request whose inputs are known by then.
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     const AtomCookies atomCookies = internAtoms(c);
     const auto resourcesCookie =
@@ -198,10 +206,8 @@ std::vector<ScreenInfo> X11ServerScreenSource::read() {
         monitor.screen.isPrimary = info->primary != 0;
         monitor.name = xcb_get_atom_name(c, info->name);
         const xcb_randr_output_t* outputs = xcb_randr_monitor_info_outputs(info);
-        for (int i = 0; i < xcb_randr_monitor_info_outputs_length(info); ++i) {
-            monitor.outputIds.push_back(outputs[i]);
-            monitor.outputs.push_back(xcb_randr_get_output_info(c, outputs[i], monitors->timestamp));
-        }
+        for (int i = 0; i < xcb_randr_monitor_info_outputs_length(info); ++i)
+            monitor.outputs.push_back(askOutput(c, outputs[i], monitors->timestamp, atoms));
         pending.push_back(std::move(monitor));
     }
     std::optional<xcb_get_property_cookie_t> settingsCookie;
@@ -212,16 +218,13 @@ std::vector<ScreenInfo> X11ServerScreenSource::read() {
         if (name)
             monitor.screen.outputName = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
                                                           xcb_get_atom_name_name_length(name.get()));
-        readOutputs(c, monitor);
     }
     const double scale = scaleFrom(
         settingsCookie ? XftDpi::fromXSettings(propertyBytes(c, *settingsCookie)) : std::nullopt, resources);
 
-    for (PendingMonitor& monitor : pending)
-        askEdid(c, monitor, atoms);
     std::vector<RawScreen> raw;
     for (PendingMonitor& monitor : pending) {
-        if (const std::optional<EdidIdentity> identity = parseEdidIdentity(edidOf(c, monitor))) {
+        if (const std::optional<EdidIdentity> identity = parseEdidIdentity(litOutputEdid(c, monitor))) {
             monitor.screen.manufacturer = identity->manufacturer;
             monitor.screen.model = identity->model;
             monitor.screen.serialNumber = identity->serialNumber;

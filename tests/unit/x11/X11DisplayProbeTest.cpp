@@ -80,6 +80,31 @@ TEST_P(X11DisplayProbeTest, NamesTheProblem) {
     }
 }
 
+// The same problems on the calling thread, but a server that never answers ends the process.
+TEST_P(X11DisplayProbeTest, OnTheCallingThreadNamesTheProblemOrEnds) {
+    const ProbeCase& c = GetParam();
+    std::optional<SilentServer> silent;
+    if (c.silentServer) {
+        silent.emplace(unusedDisplay(1));
+        ASSERT_TRUE(silent->listening());
+    }
+    if (c.display.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", c.display);
+
+    if (c.silentServer) {
+        // The child runs the test again from the start, under a display number of its own.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(openX11DisplayOrExit(300ms, QStringLiteral("probe: "), 7), ::testing::ExitedWithCode(7),
+                    "^probe: the X display :[0-9]+ does not answer\n$");
+        return;
+    }
+    const OpenedX11Display opened = openX11DisplayOrExit(300ms, QStringLiteral("probe: "), 7);
+    EXPECT_FALSE(opened.connection);
+    EXPECT_TRUE(opened.problem.contains(QString::fromLatin1(c.expected))) << opened.problem.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Displays, X11DisplayProbeTest,
     ::testing::Values(ProbeCase{"Unset", {}, false, "DISPLAY is not set"},
