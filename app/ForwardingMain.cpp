@@ -12,7 +12,24 @@
 #include "app/channel/InstanceGate.h"
 #include "app/channel/RuntimeDirectory.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 using namespace pellory;
+
+namespace {
+
+// Once the answer is printed, nothing this process built holds state outside it: the kernel
+// closes its connections and releases its locks. Unwinding and freeing it all would cost more
+// than a short command's whole work, so the process ends at once.
+[[noreturn]] void endWith(int status) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -24,13 +41,13 @@ int main(int argc, char** argv) {
         if (!runtime)
             return fail(error);
         if (const std::optional<int> status = answerDisplaysHere(arguments, *runtime))
-            return *status;
+            endWith(*status);
         const std::optional<RuntimePaths> paths = userRuntimePaths(&error);
         if (!paths)
             return fail(error);
         InstanceGate gate(*paths);
         if (const std::optional<int> status = offerToInstance(gate, arguments))
-            return *status;
+            endWith(*status);
         // No instance runs: pellory-command takes the lock again and does the work.
         gate.unlock();
     }

@@ -24,12 +24,17 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Plain joins rather than QDir: every command starts here, and QDir's machinery costs it more
+// than the join.
+QString joined(const QString& folder, QLatin1StringView name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 RuntimePaths RuntimePaths::in(const QString& directory) {
-    const QDir folder(directory);
-    return {directory, folder.filePath(QStringLiteral("instance.lock")),
-            folder.filePath(QStringLiteral("command.sock"))};
+    return {directory, joined(directory, QLatin1StringView("instance.lock")),
+            joined(directory, QLatin1StringView("command.sock"))};
 }
 
 std::optional<RuntimePaths> preparePrivateDirectory(const QString& directory, QString* error) {
@@ -66,8 +71,8 @@ std::optional<RuntimePaths> userRuntimeFolder(QString* error) {
     // (cron, ssh) must meet the others in /tmp/pellory-UID, checked as ours below.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QDir::isAbsolutePath(runtime)
-               ? preparePrivateDirectory(QDir(runtime).filePath(QStringLiteral("pellory")), error)
-               : preparePrivateDirectory(QStringLiteral("/tmp/pellory-%1").arg(::getuid()), error);
+               ? preparePrivateDirectory(joined(runtime, QLatin1StringView("pellory")), error)
+               : preparePrivateDirectory(QLatin1StringView("/tmp/pellory-") + QString::number(::getuid()), error);
 }
 
 std::optional<RuntimePaths> userRuntimePaths(QString* error) {
@@ -76,10 +81,10 @@ std::optional<RuntimePaths> userRuntimePaths(QString* error) {
         return std::nullopt;
     // The lock guards the files, so it lives beside them: a process started
     // without XDG_RUNTIME_DIR (cron, ssh, a service) meets the same lock.
-    const QString dataFolder = QDir(applicationSupportDirectory()).filePath(QStringLiteral("Pellory"));
+    const QString dataFolder = joined(applicationSupportDirectory(), QLatin1StringView("Pellory"));
     if (!PrivateFiles::ensurePrivateFolder(dataFolder, error))
         return std::nullopt;
-    paths->lockFile = QDir(dataFolder).filePath(QStringLiteral("writer.lock"));
+    paths->lockFile = joined(dataFolder, QLatin1StringView("writer.lock"));
     return paths;
 }
 
