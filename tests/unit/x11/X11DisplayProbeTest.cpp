@@ -56,20 +56,24 @@ protected:
         else
             qputenv("DISPLAY", m_saved);
     }
+    /** Points DISPLAY where the case says, with a silent server there when it wants one. */
+    void useDisplayOf(const ProbeCase& c) {
+        if (c.silentServer) {
+            m_silent.emplace(unusedDisplay(1));
+            ASSERT_TRUE(m_silent->listening());
+        }
+        if (c.display.isEmpty())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", c.display);
+    }
     QByteArray m_saved = qgetenv("DISPLAY");
+    std::optional<SilentServer> m_silent;
 };
 
 TEST_P(X11DisplayProbeTest, NamesTheProblem) {
     const ProbeCase& c = GetParam();
-    std::optional<SilentServer> silent;
-    if (c.silentServer) {
-        silent.emplace(unusedDisplay(1));
-        ASSERT_TRUE(silent->listening());
-    }
-    if (c.display.isEmpty())
-        qunsetenv("DISPLAY");
-    else
-        qputenv("DISPLAY", c.display);
+    ASSERT_NO_FATAL_FAILURE(useDisplayOf(c));
 
     const std::optional<QString> problem = x11DisplayProblem(300ms);
 
@@ -83,15 +87,7 @@ TEST_P(X11DisplayProbeTest, NamesTheProblem) {
 // The same problems on the calling thread, but a server that never answers ends the process.
 TEST_P(X11DisplayProbeTest, OnTheCallingThreadNamesTheProblemOrEnds) {
     const ProbeCase& c = GetParam();
-    std::optional<SilentServer> silent;
-    if (c.silentServer) {
-        silent.emplace(unusedDisplay(1));
-        ASSERT_TRUE(silent->listening());
-    }
-    if (c.display.isEmpty())
-        qunsetenv("DISPLAY");
-    else
-        qputenv("DISPLAY", c.display);
+    ASSERT_NO_FATAL_FAILURE(useDisplayOf(c));
 
     if (c.silentServer) {
         // The child runs the test again from the start, under a display number of its own.
