@@ -179,8 +179,11 @@ dependencies() {
     fi
 }
 
+# The root runs tests; the benchmarks run on the host, so building them here
+# would only lengthen every CI run.
 build_inside() {
-    inside make -C "$src" --no-print-directory build BUILD="$build" JOBS="${JOBS:-$(nproc)}"
+    inside make -C "$src" --no-print-directory build BUILD="$build" JOBS="${JOBS:-$(nproc)}" \
+        CMAKE_ARGS=-DPELLORY_BENCHMARKS=OFF
 }
 
 # test [LABEL...]: every step timed; every label runs even when one fails.
