@@ -21,7 +21,11 @@ constexpr quint8 serialNumberTag = 0xff;
 
 constexpr qint64 maxDatabaseBytes = 4 << 20;
 
-/** A file mapped whole for reading; empty when it cannot be, is empty, or is larger than `limit`. */
+/**
+ * A file mapped whole for reading; empty when it cannot be, is empty, or is larger than `limit`.
+ * Plain system calls rather than QFile::map: opening through QFile cost a screen read as much as
+ * the search itself.
+ */
 class MappedFile {
 public:
     MappedFile(const QString& path, qint64 limit) {
